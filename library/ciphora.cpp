@@ -170,12 +170,19 @@ int ciphora_key_parse(const char* text, ciphora_key* key) {
     });
 }
 
+namespace {
+
+// 3.1 bytes a byte at most: beyond this, a size of cipher text overflows.
+constexpr std::uint64_t kLargestPlainSize = std::numeric_limits<std::uint64_t>::max() / 4;
+
+// A size that does not fit a size_t is SIZE_MAX.
+size_t Saturated(std::uint64_t size) { return size > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(size); }
+
+}  // namespace
+
 size_t ciphora_enciphered_size(uint64_t plain_size) {
-    // 3.1 bytes a byte at most: beyond this, the size overflows.
-    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max() / 4;
-    if (plain_size > kLargest) return SIZE_MAX;
-    const std::uint64_t size = CipherTextSize(plain_size);
-    return size > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(size);
+    if (plain_size > kLargestPlainSize) return SIZE_MAX;
+    return Saturated(CipherTextSize(plain_size));
 }
 
 size_t ciphora_deciphered_bound(size_t cipher_size) { return cipher_size / kDigitsPerCode; }
@@ -245,8 +252,9 @@ int ciphora_stream_create(const ciphora_key* key, int direction, ciphora_stream*
 
 size_t ciphora_stream_feed_bound(const ciphora_stream* stream, size_t size) {
     if (stream == nullptr) return 0;
-    if (stream->direction == CIPHORA_ENCIPHER) return static_cast<size_t>(LargestSpanCipherSize(size));
-    return (size + static_cast<std::size_t>(stream->decoder->PartialDigits())) / kDigitsPerCode;
+    if (stream->direction == CIPHORA_ENCIPHER)
+        return size > kLargestPlainSize ? SIZE_MAX : Saturated(LargestSpanCipherSize(size));
+    return Saturated((std::uint64_t{size} + static_cast<std::uint64_t>(stream->decoder->PartialDigits())) / kDigitsPerCode);
 }
 
 int ciphora_stream_feed(ciphora_stream* stream, const void* input, size_t size, void* out, size_t capacity,

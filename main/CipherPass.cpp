@@ -7,8 +7,6 @@ namespace ciphora {
 
 namespace {
 
-bool RareInText(unsigned char byte) { return byte <= 8 || (byte >= 14 && byte <= 31) || byte == 127; }
-
 // Sinks that show the plain text to a TextLikeness on its way out.
 template <typename Sink>
 class Looking : public Sink {
@@ -49,11 +47,14 @@ std::string FirstBytes(ByteSource& source) {
 
 }  // namespace
 
-CipherInput::CipherInput(const std::string& path, bool cipherText) {
-    SystemFile opened = path == "-" ? SystemFile::StandardInput() : SystemFile::OpenForReading(path);
+CipherInput::CipherInput(const std::string& path, bool cipherText)
+    // Standard input is nobody's file to take after, even when it is one.
+    : CipherInput(path == "-" ? SystemFile::StandardInput() : SystemFile::OpenForReading(path), cipherText,
+                  path != "-") {}
+
+CipherInput::CipherInput(SystemFile opened, bool cipherText, bool traitsPassOn) {
     if (opened.IsOrdinary()) {
-        // Standard input is nobody's file to take after, even when it is one.
-        if (path != "-") traits_ = opened.Traits(true);
+        if (traitsPassOn) traits_ = opened.Traits(true);
         file_.emplace(std::move(opened));
         source_ = std::make_unique<FileInOrder>(*file_);
         if (cipherText) {
@@ -88,16 +89,6 @@ void CipherInput::Reencode(std::unique_ptr<ByteSource> afterMark) {
     source_ = std::make_unique<ReencodedCipherText>(*afterMark_, encoding_);
 }
 
-void TextLikeness::See(std::uint64_t offset, const void* data, std::size_t size) {
-    if (offset >= kLooked) return;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    const std::size_t looked = static_cast<std::size_t>(std::min<std::uint64_t>(size, kLooked - offset));
-    std::uint64_t controls = 0;
-    for (std::size_t i = 0; i < looked; ++i) controls += RareInText(bytes[i]) ? 1 : 0;
-    seen_ += looked;
-    controls_ += controls;
-}
-
 PassReport RunPass(const CipherKernel& kernel, Options::Action action, const ConversionEnds& ends,
                    const StreamProgress& progress) {
     PassReport report;
@@ -121,7 +112,7 @@ PassReport RunPass(const CipherKernel& kernel, Options::Action action, const Con
         looked, [&](auto& input, auto& output) { return DecipherStream(kernel, input, output, tally, progress); });
     // Not a single code: an empty plain text would only lose a file.
     if (report.deciphered.plainLength == 0 && report.deciphered.cipherLength > 0) throw NoCipherText();
-    report.looksLikeText = likeness.LooksLikeText();
+    report.text = likeness.Verdict();
     return report;
 }
 
@@ -140,7 +131,14 @@ StreamProgress RunProgress::From(std::uint64_t before) {
     };
 }
 
-void WarnAbout(const PassReport& report, const std::string& prefix, Messages& messages) {
+std::string WrongKeyWords(const TextVerdict& verdict, const CipherKey& key) {
+    std::string words = "the key may be wrong";
+    if (verdict.shift)
+        words += ": the first group looks off by " + std::to_string(FirstGroupOffBy(key.values[0], *verdict.shift));
+    return words;
+}
+
+void WarnAbout(const PassReport& report, const CipherKey& key, const std::string& prefix, Messages& messages) {
     if (report.deciphered.unfinishedDigits > 0)
         messages.Warning(prefix + "the cipher text ends inside a code, after " +
                          std::to_string(report.deciphered.unfinishedDigits) + " of its 3 digits");
@@ -148,8 +146,8 @@ void WarnAbout(const PassReport& report, const std::string& prefix, Messages& me
         messages.Warning(prefix + std::to_string(report.reducedCodes) +
                          " code(s) above 255 reduced by 256, the first of them code " +
                          std::to_string(report.firstReduced));
-    if (!report.looksLikeText)
-        messages.Warning(prefix + "the deciphered text does not look like text; the key may be wrong");
+    if (!report.text.looksLikeText)
+        messages.Warning(prefix + "the deciphered text does not look like text; " + WrongKeyWords(report.text, key));
 }
 
 }  // namespace ciphora

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "cipher/CipherKernel.h"
 #include "cipher/FileStreams.h"
 #include "cipher/ReencodedCipherText.h"
+#include "cipher/TextLikeness.h"
 #include "support/ByteStreams.h"
 #include "support/ReadOnlyFile.h"
 
@@ -25,6 +25,9 @@ public:
     // "-" is standard input. Raises RuntimeError when the input cannot be
     // opened, ReadFailure when its first bytes cannot be read.
     CipherInput(const std::string& path, bool cipherText);
+    // A file opened already; an output made from it takes over its traits
+    // when `traitsPassOn`.
+    CipherInput(SystemFile opened, bool cipherText, bool traitsPassOn);
     CipherInput(const CipherInput&) = delete;
     CipherInput& operator=(const CipherInput&) = delete;
 
@@ -37,7 +40,10 @@ public:
 
 private:
     NewFileTraits Bits() const {
-        return traits_ ? NewFileTraits{traits_->permissionBits, std::nullopt} : NewFileTraits{};
+        if (!traits_) return {};
+        NewFileTraits bits = *traits_;
+        bits.modified.reset();
+        return bits;
     }
     void Reencode(std::unique_ptr<ByteSource> afterMark);
 
@@ -50,27 +56,12 @@ private:
     CipherTextEncoding encoding_ = CipherTextEncoding::Bytes;
 };
 
-// Whether the start of a plain text looks like text: among its first 64 KiB,
-// at most 1 % control characters that text rarely holds (0-8, 14-31, 127).
-// A wrong key deciphers to bytes that do not. Safe to feed from several
-// threads at once.
-class TextLikeness {
-public:
-    static constexpr std::uint64_t kLooked = 64u << 10;
-    void See(std::uint64_t offset, const void* data, std::size_t size);
-    bool LooksLikeText() const { return 100 * controls_.load() <= seen_.load(); }
-
-private:
-    std::atomic<std::uint64_t> seen_{0};
-    std::atomic<std::uint64_t> controls_{0};
-};
-
 // What one pass through the cipher found.
 struct PassReport {
     DecipherSummary deciphered;
     std::uint64_t reducedCodes = 0;  // codes above 255, each counted once
     std::uint64_t firstReduced = 0;  // the index of the first of them
-    bool looksLikeText = true;
+    TextVerdict text;                // on the plain text, when deciphering
 };
 
 // Takes the input through the cipher into the output (their positioned
@@ -100,8 +91,13 @@ private:
     ProgressMeter meter_;
 };
 
-// The warnings a pass deserves, each prefixed with `prefix` (a file's name
-// and ": ", or nothing).
-void WarnAbout(const PassReport& report, const std::string& prefix, Messages& messages);
+// What a text that does not look like text says of the key that deciphered
+// it: "the key may be wrong", and how far its first group looks off when the
+// text looks shifted.
+std::string WrongKeyWords(const TextVerdict& verdict, const CipherKey& key);
+
+// The warnings a pass with `key` deserves, each prefixed with `prefix` (a
+// file's name and ": ", or nothing).
+void WarnAbout(const PassReport& report, const CipherKey& key, const std::string& prefix, Messages& messages);
 
 }  // namespace ciphora

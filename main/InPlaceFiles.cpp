@@ -1,6 +1,9 @@
 #include "InPlaceFiles.h"
 
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -8,7 +11,7 @@
 #include "KeySource.h"
 #include "main/mdlMain.h"
 #include "support/FileTree.h"
-#include "support/OutputFile.h"
+#include "support/PathParts.h"
 #include "support/Platform.h"
 #include "support/TemporaryNames.h"
 #include "support/Text.h"
@@ -17,38 +20,99 @@ namespace ciphora {
 
 namespace {
 
-// A file to encipher or decipher, and what it becomes.
+// A file to encipher or decipher where it lies, and the name of what it
+// becomes beside it.
 struct Job {
-    std::string source;
+    FolderTree::Index folder;
+    std::string name;
     std::string target;
-    std::uint64_t size = 0;
+    EntryInfo source;
 };
 
-// Gathers the jobs of a run, saying what it skips or refuses.
-class JobList {
-public:
-    JobList(const Options& options, Messages& messages) : options_(options), messages_(messages) {}
+// Ordered so that each file is done once, however many operands reach it.
+struct IdentityOrder {
+    bool operator()(const FileIdentity& one, const FileIdentity& other) const {
+        return one.device != other.device ? one.device < other.device : one.node < other.node;
+    }
+};
+using IdentitySet = std::set<FileIdentity, IdentityOrder>;
 
-    // A name from the command line: links are followed there.
+std::string Joined(const std::string& folder, const std::string& name) {
+    return kPathSeparators.find(folder.back()) == std::string_view::npos ? folder + kPathSeparator + name
+                                                                         : folder + name;
+}
+
+// The first failure's status stays the run's.
+class RunStatus {
+public:
+    void Fail(int status) {
+        if (status_ == kExitDone) status_ = status;
+    }
+    int Status() const { return status_; }
+
+private:
+    int status_ = kExitDone;
+};
+
+// Gathers the jobs of a run from its operands, walking folders with -r, and
+// says what it skips or refuses.
+class JobList : public TreeVisitor {
+public:
+    JobList(const Options& options, FolderTree& tree, Messages& messages, RunStatus& status)
+        : options_(options), tree_(tree), messages_(messages), status_(status) {
+        // The key and the log are never enciphered away, whatever name they go by.
+        for (const std::optional<std::string>& kept : {options_.keyFile, options_.logFile})
+            if (kept && *kept != "-") RememberKept(*kept);
+    }
+
     void AddOperand(const std::string& path) {
-        const PathInfo info = LookAt(path, true);
-        if (info.kind == PathKind::Folder && options_.recursive) return AddFolder(path);
+        PathInfo info = LookAt(path, false);
+        if (info.kind == PathKind::Link) {
+            if (!options_.force) return Refuse(path, "is a link; -f follows it", kExitDataError);
+            const std::optional<std::string> end = LinkEnd(path);
+            if (!end) return RefuseMissing(path);
+            return AddOperand(*end);
+        }
         if (info.kind == PathKind::Missing) return RefuseMissing(path);
+        if (info.kind == PathKind::Folder && options_.recursive) return AddFolder(path);
         if (info.kind == PathKind::Folder) return Refuse(path, "is a folder; -r walks folders", kExitDataError);
         if (info.kind != PathKind::File) return Refuse(path, "is not a regular file", kExitDataError);
-        AddFile(path, info.size);
+        AddNamedFile(path);
     }
 
     std::vector<Job>& Jobs() { return jobs_; }
-    int Status() const { return status_; }
-    void Fail(int status) {
-        if (status_ == kExitDone) status_ = status;
+
+    bool Enter(FolderTree::Index parent, const std::string& name, const EntryInfo& info) override {
+        if (options_.oneFileSystem && info.identity.device != device_) {
+            Skip(Joined(tree_.Path(parent), name), "is on another file system; skipped");
+            return false;
+        }
+        return folders_.insert(info.identity).second;
+    }
+
+    void Visit(FolderTree::Index folder, const std::string& name, const EntryInfo& info) override {
+        const std::string path = Joined(tree_.Path(folder), name);
+        if (IsTemporaryName(name)) {
+            // Left by a run that was cut short: gone now, once for the folder.
+            if (!tree_.Reach(folder)->RemoveIfAbandoned(name))
+                Skip(path, "is the temporary file of a write under way; skipped");
+        } else if (info.kind == PathKind::File) {
+            AddFile(folder, name, info);
+        } else {
+            Skip(path, info.kind == PathKind::Link ? "is a link; skipped" : "is not a regular file; skipped");
+        }
+    }
+
+    void Unreadable(FolderTree::Index folder, const RuntimeError& error) override {
+        const bool changed = dynamic_cast<const NameChanged*>(&error) != nullptr;
+        Refuse(tree_.Path(folder), changed ? "changed while the run went on; not followed" : error.SystemText(),
+               kExitDataError);
     }
 
 private:
     void Refuse(const std::string& path, const std::string& why, int status) {
         messages_.FileError(ShownName(path), why);
-        Fail(status);
+        status_.Fail(status);
     }
     // In the system's words, which the attempt to open it gives.
     void RefuseMissing(const std::string& path) {
@@ -59,97 +123,295 @@ private:
         }
         Refuse(path, "vanished", kExitNoInput);
     }
-    void Skip(const std::string& path, const std::string& why) {
-        messages_.FileError(ShownName(path), why + "; skipped");
+    void Skip(const std::string& path, const std::string& why) { messages_.Notice(ShownName(path) + ": " + why); }
+
+    void RememberKept(const std::string& path) {
+        try {
+            kept_.insert(SystemFile::OpenToProbe(path).Identity());
+        } catch (const RuntimeError&) {
+            // Nothing there to keep.
+        }
     }
 
-    // Inside a folder, only ordinary files are taken; links are not followed.
-    void AddFolder(const std::string& folder) {
-        WalkFolder(
-            folder,
-            [this](const std::string& path, PathInfo info) {
-                if (IsTemporaryName(SplitPath(path).name))
-                    Skip(path, "is the temporary file of a write under way or cut short");
-                else if (info.kind == PathKind::File)
-                    AddFile(path, info.size);
-                else
-                    Skip(path, info.kind == PathKind::Link ? "is a link" : "is not a regular file");
-            },
-            [this](const std::string& path, const RuntimeError& error) {
-                Refuse(path, error.SystemText(), kExitDataError);
-            });
+    FolderTree::Index RootOf(const std::string& directory) {
+        const auto [known, added] = roots_.try_emplace(directory, 0);
+        if (added) known->second = tree_.AddRoot(directory);
+        return known->second;
     }
 
-    void AddFile(const std::string& path, std::uint64_t size) {
-        const bool suffixed = path.size() > options_.suffix.size() && path.ends_with(options_.suffix);
-        // The key and the log are never enciphered away.
-        for (const std::optional<std::string>& kept : {options_.keyFile, options_.logFile})
-            if (kept && *kept != "-" && NameTheSameFile(*kept, path)) return Skip(path, "is the key file or the log");
+    void AddFolder(const std::string& path) {
+        FolderTree::Index root;
+        try {
+            root = tree_.AddRoot(path);
+        } catch (const RuntimeError& error) {
+            return Refuse(path, error.SystemText(), kExitDataError);
+        }
+        if (!folders_.insert(tree_.Identity(root)).second) return;
+        device_ = tree_.Identity(root).device;
+        WalkTree(tree_, root, *this);
+    }
+
+    void AddNamedFile(const std::string& path) {
+        const PathParts parts = SplitPath(path);
+        try {
+            const FolderTree::Index folder = RootOf(parts.directory);
+            const EntryInfo info = tree_.Reach(folder)->Look(parts.name);
+            if (info.kind != PathKind::File) return Refuse(path, "changed while the run went on", kExitDataError);
+            AddFile(folder, parts.name, info);
+        } catch (const RuntimeError& error) {
+            Refuse(path, error.SystemText(), kExitDataError);
+        }
+    }
+
+    void AddFile(FolderTree::Index folder, const std::string& name, const EntryInfo& info) {
+        const std::string path = Joined(tree_.Path(folder), name);
+        if (!files_.insert(info.identity).second) return;
+        if (kept_.contains(info.identity)) return Skip(path, "is the key file or the log; skipped");
+        const std::string& suffix = options_.Suffix();
+        const bool suffixed = name.size() > suffix.size() && name.ends_with(suffix);
         if (options_.action == Options::Action::Encipher) {
-            if (suffixed) return Skip(path, "already ends in " + ShownName(options_.suffix));
-            jobs_.push_back({path, path + options_.suffix, size});
+            if (suffixed) return Skip(path, "already ends in " + ShownName(suffix) + "; skipped");
+            jobs_.push_back({folder, name, name + suffix, info});
             return;
         }
-        if (!suffixed)
-            return Refuse(path, "does not end in " + ShownName(options_.suffix) + "; not deciphered", kExitDataError);
-        jobs_.push_back({path, path.substr(0, path.size() - options_.suffix.size()), size});
+        if (!suffixed) return Refuse(path, "does not end in " + ShownName(suffix) + "; not deciphered", kExitDataError);
+        jobs_.push_back({folder, name, name.substr(0, name.size() - suffix.size()), info});
     }
 
     const Options& options_;
+    FolderTree& tree_;
     Messages& messages_;
+    RunStatus& status_;
     std::vector<Job> jobs_;
-    int status_ = kExitDone;
+    std::map<std::string, FolderTree::Index> roots_;  // the folders of named files
+    IdentitySet files_;
+    IdentitySet folders_;
+    IdentitySet kept_;
+    std::uint64_t device_ = 0;  // of the folder being walked, for -x
 };
 
-// Does one job; the exit status of its failure, or kExitDone.
-int DoJob(const Job& job, const Options& options, const CipherKernel& kernel, RunProgress& progress,
-          std::uint64_t before, Messages& messages) {
-    const std::string source = ShownName(job.source);
-    const std::string target = ShownName(job.target);
-    if (!options.force && LookAt(job.target, false).kind != PathKind::Missing) {
-        messages.FileError(target, "exists; -f replaces it");
-        return kExitCantCreate;
+// A result written and waiting for its name, and the source it replaces.
+struct Result {
+    std::shared_ptr<const Folder> folder;
+    std::unique_ptr<NewFile> file;
+    const Job* job;
+    std::string shownSource;
+    std::string shownTarget;
+};
+
+// Results are named, and their sources removed, a batch at a time: the
+// batch's contents are flushed to disk together, then named, the names
+// flushed together, and only then do the sources go. A power cut loses
+// no file: each is there old, new, or both.
+class ResultBatch {
+public:
+    ResultBatch(const Options& options, Messages& messages, RunStatus& status)
+        : options_(options), messages_(messages), status_(status) {}
+    ResultBatch(const ResultBatch&) = delete;
+    ResultBatch& operator=(const ResultBatch&) = delete;
+    ~ResultBatch() = default;
+
+    void Add(Result result) {
+        bytes_ += result.job->source.size;
+        results_.push_back(std::move(result));
+        if (results_.size() >= kLargestBatch || bytes_ >= kLargestBatchBytes) Commit();
     }
-    const bool deciphering = options.action == Options::Action::Decipher;
+
+    void Commit();
+
+private:
+    // A batch holds a descriptor for each of its files: well below the
+    // usual limit of 1024.
+    static constexpr std::size_t kLargestBatch = 448;
+    static constexpr std::uint64_t kLargestBatchBytes = 256u << 20;
+
+    std::vector<NewFile*> Files(const std::vector<Result*>& results) const {
+        std::vector<NewFile*> files;
+        for (const Result* result : results) files.push_back(result->file.get());
+        return files;
+    }
+    void FailAll(const std::vector<Result*>& results, const RuntimeError& error) {
+        for (const Result* result : results) messages_.FileError(result->shownTarget, error.SystemText());
+        status_.Fail(kExitCantCreate);
+    }
+    bool Name(Result& result);
+    void RemoveSource(const Result& result);
+
+    const Options& options_;
+    Messages& messages_;
+    RunStatus& status_;
+    std::vector<Result> results_;
+    std::uint64_t bytes_ = 0;
+};
+
+void ResultBatch::Commit() {
+    std::vector<Result*> written;
+    for (Result& result : results_) written.push_back(&result);
+    std::vector<Result*> named;
+    try {
+        NewFile::MakeDurable(Files(written));
+        for (Result* result : written)
+            if (Name(*result)) named.push_back(result);
+        NewFile::MakeNamesDurable(Files(named));
+    } catch (const WriteFailure& error) {
+        FailAll(named.empty() ? written : named, error);
+        named.clear();
+    }
+    if (!options_.keep)
+        for (const Result* result : named) RemoveSource(*result);
+    results_.clear();
+    bytes_ = 0;
+}
+
+bool ResultBatch::Name(Result& result) {
+    try {
+        switch (result.file->Place(result.job->target, options_.force)) {
+            case NewFile::Placement::Placed: return true;
+            case NewFile::Placement::Exists: messages_.FileError(result.shownTarget, "exists; -f replaces it"); break;
+            case NewFile::Placement::NotRegular:
+                messages_.FileError(result.shownTarget, "is no regular file; not replaced");
+                break;
+        }
+    } catch (const RuntimeError& error) {
+        messages_.FileError(result.shownTarget, error.SystemText());
+    }
+    status_.Fail(kExitCantCreate);
+    return false;
+}
+
+void ResultBatch::RemoveSource(const Result& result) {
+    try {
+        result.folder->Remove(result.job->name, result.job->source.identity);
+    } catch (const NameChanged&) {
+        messages_.FileError(result.shownSource, "changed while the run went on; kept");
+        status_.Fail(kExitDataError);
+    } catch (const RuntimeError& error) {
+        messages_.FileError(result.shownSource, "cannot remove it: " + error.SystemText());
+        status_.Fail(kExitCantCreate);
+    }
+}
+
+// Does the jobs one after the other, each in its folder as the walk found it.
+class JobRunner {
+public:
+    JobRunner(const Options& options, const CipherKey& key, FolderTree& tree, Messages& messages, RunStatus& status,
+              std::uint64_t total)
+        : options_(options),
+          key_(key),
+          kernel_(DefaultSubstitutionTables(), key),
+          tree_(tree),
+          messages_(messages),
+          status_(status),
+          progress_(options, total),
+          batch_(options, messages, status) {}
+
+    void Run(const Job& job) {
+        try {
+            if (const int failed = Do(job)) status_.Fail(failed);
+        } catch (const RuntimeError& error) {
+            messages_.FileError(ShownName(Joined(tree_.Path(job.folder), job.name)), error.SystemText());
+            status_.Fail(kExitDataError);
+        }
+        done_ += job.source.size;
+    }
+    void Finish() { batch_.Commit(); }
+
+private:
+    int Do(const Job& job);
+    int Refused(const std::string& shown, const std::string& why, int status) {
+        messages_.FileError(shown, why);
+        return status;
+    }
+    // The folder of a job, said once when it is no longer what it was.
+    std::shared_ptr<const Folder> FolderOf(const Job& job);
+    std::optional<PassReport> Convert(CipherInput& input, NewFile& result, const std::string& source,
+                                      const std::string& target);
+
+    const Options& options_;
+    const CipherKey& key_;
+    const CipherKernel kernel_;
+    FolderTree& tree_;
+    Messages& messages_;
+    RunStatus& status_;
+    RunProgress progress_;
+    ResultBatch batch_;
+    std::uint64_t done_ = 0;
+    std::optional<FolderTree::Index> lostFolder_;
+};
+
+std::shared_ptr<const Folder> JobRunner::FolderOf(const Job& job) {
+    try {
+        return tree_.Reach(job.folder);
+    } catch (const RuntimeError& error) {
+        if (lostFolder_ != job.folder) {
+            const bool changed = dynamic_cast<const NameChanged*>(&error) != nullptr;
+            messages_.FileError(ShownName(tree_.Path(job.folder)),
+                                changed ? "changed while the run went on; its files are not done" : error.SystemText());
+            lostFolder_ = job.folder;
+        }
+        return nullptr;
+    }
+}
+
+std::optional<PassReport> JobRunner::Convert(CipherInput& input, NewFile& result, const std::string& source,
+                                             const std::string& target) {
+    try {
+        result.TakeOver(input.Traits(true));
+        const PassReport report = RunPass(kernel_, options_.action,
+                                          {input.Source(), input.Positioned(), result.Sink(), &result.Sink()},
+                                          progress_.From(done_));
+        progress_.Finish();
+        return report;
+    } catch (const ReadFailure& failure) {
+        progress_.Finish();
+        messages_.FileError(source, failure.SystemText());
+    } catch (const WriteFailure& failure) {
+        progress_.Finish();
+        messages_.FileError(target, failure.SystemText());
+    }
+    return std::nullopt;
+}
+
+int JobRunner::Do(const Job& job) {
+    const std::shared_ptr<const Folder> folder = FolderOf(job);
+    if (!folder) return kExitDataError;
+    const std::string source = ShownName(Joined(folder->Path(), job.name));
+    const std::string target = ShownName(Joined(folder->Path(), job.target));
+    const EntryInfo standing = folder->Look(job.target);
+    if (standing.kind != PathKind::Missing) {
+        if (!options_.force) return Refused(target, "exists; -f replaces it", kExitCantCreate);
+        if (standing.kind != PathKind::File) return Refused(target, "is no regular file; not replaced", kExitCantCreate);
+    }
+    const bool deciphering = options_.action == Options::Action::Decipher;
     std::optional<CipherInput> input;
     try {
-        input.emplace(job.source, deciphering);
+        SystemFile opened = folder->OpenFile(job.name, job.source.identity);
+        // Its other names would keep the text that this one no longer holds.
+        if (const std::uint64_t links = opened.Links(); links > 1 && !options_.force)
+            return Refused(source, "has " + std::to_string(links - 1) + " other link(s); unchanged", kExitDataError);
+        input.emplace(std::move(opened), deciphering, true);
+    } catch (const NameChanged&) {
+        return Refused(source, "changed while the run went on; not done", kExitDataError);
     } catch (const RuntimeError& error) {
-        messages.FileError(source, error.SystemText());
-        return error.Number() == kFileNotFound ? kExitNoInput : kExitDataError;
+        return Refused(source, error.SystemText(), error.Number() == kFileNotFound ? kExitNoInput : kExitDataError);
     }
-    PassReport report;
+    std::unique_ptr<NewFile> result;
     try {
-        // As gzip does: the new file has its source's bits and time.
-        OutputFile output(job.target, input->Traits(true));
-        report =
-            RunPass(kernel, options.action, {input->Source(), input->Positioned(), output.Sink(), output.Positioned()},
-                    progress.From(before));
-        output.Commit();
-    } catch (const ReadFailure& failure) {
-        progress.Finish();
-        messages.FileError(source, failure.SystemText());
-        return kExitDataError;
-    } catch (const WriteFailure& failure) {
-        progress.Finish();
-        messages.FileError(target, failure.SystemText());
-        return kExitCantCreate;
-    }
-    progress.Finish();
-    WarnAbout(report, source + ": ", messages);
-    if (options.keep) return kExitDone;
-    // Bytes that do not look like text may come of a wrong key: the cipher
-    // text stays, or it would be lost.
-    if (!report.looksLikeText) {
-        messages.FileError(source, "kept, as what it deciphered to does not look like text");
-        return kExitDone;
-    }
-    try {
-        RemoveFile(job.source);
+        result = std::make_unique<NewFile>(*folder, job.target);
     } catch (const RuntimeError& error) {
-        messages.FileError(source, "cannot remove it: " + error.SystemText());
-        return kExitCantCreate;
+        return Refused(target, error.SystemText(), kExitCantCreate);
     }
+    const std::optional<PassReport> report = Convert(*input, *result, source, target);
+    if (!report) return kExitCantCreate;
+    if (deciphering && !report->text.looksLikeText && !options_.noCheck)
+        return Refused(source,
+                       "not deciphered: what it deciphers to does not look like text; " +
+                           WrongKeyWords(report->text, key_) + " (--no-check takes it as it is)",
+                       kExitDataError);
+    PassReport warned = *report;
+    warned.text = {};
+    WarnAbout(warned, key_, source + ": ", messages_);
+    batch_.Add({folder, std::move(result), &job, source, target});
     return kExitDone;
 }
 
@@ -158,19 +420,17 @@ int DoJob(const Job& job, const Options& options, const CipherKernel& kernel, Ru
 int RunInPlace(const Options& options, Messages& messages) {
     const std::optional<CipherKey> key = ObtainKey(options, messages);
     if (!key) return kExitUsage;
-    JobList list(options, messages);
+    RunStatus status;
+    FolderTree tree;
+    JobList list(options, tree, messages, status);
     for (const std::string& operand : options.inputs) list.AddOperand(operand);
 
     std::uint64_t total = 0;
-    for (const Job& job : list.Jobs()) total += job.size;
-    RunProgress progress(options, total);
-    const CipherKernel kernel(DefaultSubstitutionTables(), *key);
-    std::uint64_t before = 0;
-    for (const Job& job : list.Jobs()) {
-        list.Fail(DoJob(job, options, kernel, progress, before, messages));
-        before += job.size;
-    }
-    return list.Status();
+    for (const Job& job : list.Jobs()) total += job.source.size;
+    JobRunner runner(options, *key, tree, messages, status, total);
+    for (const Job& job : list.Jobs()) runner.Run(job);
+    runner.Finish();
+    return status.Status();
 }
 
 }  // namespace ciphora

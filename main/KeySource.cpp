@@ -15,15 +15,28 @@ namespace {
 // A key file is fifteen digits and a line break; anything much longer is not one.
 constexpr std::size_t kLongestKeyFile = 1024;
 // Any bit for the group or others lets someone besides the owner at the key.
-constexpr unsigned kOthersBits = 077;
+constexpr unsigned kGroupBits = 070;
+constexpr unsigned kOthersBits = 007;
 
-std::string StripLineBreak(std::string text) {
-    if (text.ends_with("\r\n"))
-        text.resize(text.size() - 2);
-    else if (text.ends_with('\n'))
-        text.pop_back();
+// A key as editors save it: with a UTF-8 mark (Notepad), blanks or tabs
+// after it, any line ending, empty lines below it.
+std::string AsTyped(std::string text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    text.erase(text.find_last_not_of(" \t\r\n") + 1);
+    text.erase(0, text.find_first_not_of(" \t"));
     return text;
 }
+
+std::string WhoMayRead(unsigned bits) {
+    if ((bits & kGroupBits) != 0 && (bits & kOthersBits) != 0) return "its group and others";
+    return (bits & kGroupBits) != 0 ? "its group" : "others";
+}
+
+// A key's text and where it came from, for what is said about it.
+struct KeyText {
+    std::string text;
+    std::string source;
+};
 
 // Read up to just past the longest key file there is.
 std::string ReadKeyText(SystemFile& file) {
@@ -37,15 +50,15 @@ std::string ReadKeyText(SystemFile& file) {
     return text;
 }
 
-std::optional<std::string> KeyFileText(const std::string& path, Messages& messages) {
+std::optional<KeyText> KeyFileText(const std::string& path, Messages& messages) {
     const bool fromStandardInput = path == "-";
     try {
         SystemFile file = fromStandardInput ? SystemFile::StandardInput() : SystemFile::OpenForReading(path);
         if (const std::optional<unsigned> bits = file.Traits(false).permissionBits;
-            !fromStandardInput && bits && (*bits & kOthersBits) != 0 && file.IsOrdinary())
-            messages.Caution("the key file " + ShownName(path) + " can be read by others; chmod 600 " +
-                             ShownName(path));
-        return StripLineBreak(ReadKeyText(file));
+            !fromStandardInput && bits && (*bits & (kGroupBits | kOthersBits)) != 0 && file.IsOrdinary())
+            messages.Caution("the key file " + ShownName(path) + " can be read by " + WhoMayRead(*bits) +
+                             "; chmod 600 " + ShownName(path));
+        return KeyText{ReadKeyText(file), fromStandardInput ? "standard input" : ShownName(path)};
     } catch (const RuntimeError& error) {
         messages.Error("cannot read the key " +
                        (fromStandardInput ? std::string("from standard input") : "file " + ShownName(path)) + ": " +
@@ -54,9 +67,9 @@ std::optional<std::string> KeyFileText(const std::string& path, Messages& messag
     }
 }
 
-std::optional<std::string> KeyText(const Options& options, Messages& messages, bool mayAsk) {
+std::optional<KeyText> GivenKeyText(const Options& options, Messages& messages, bool mayAsk) {
     if (options.keyFile) return KeyFileText(*options.keyFile, messages);
-    if (const char* variable = std::getenv(kKeyVariable)) return std::string(variable);
+    if (const char* variable = std::getenv(kKeyVariable)) return KeyText{variable, kKeyVariable};
     std::optional<std::string> typed = mayAsk ? Terminal::ReadSecret("Key: ") : std::nullopt;
     if (!typed) {
         messages.Error("no key: give -k KEYFILE, set CIPHORA_KEY, or run ciphora on a terminal");
@@ -67,7 +80,7 @@ std::optional<std::string> KeyText(const Options& options, Messages& messages, b
         messages.Error("the two keys typed differ");
         return std::nullopt;
     }
-    return typed;
+    return KeyText{*typed, "the key typed"};
 }
 
 }  // namespace
@@ -75,10 +88,11 @@ std::optional<std::string> KeyText(const Options& options, Messages& messages, b
 bool KeyGiven(const Options& options) { return options.keyFile || std::getenv(kKeyVariable) != nullptr; }
 
 std::optional<CipherKey> ObtainKey(const Options& options, Messages& messages, bool mayAsk) {
-    const std::optional<std::string> text = KeyText(options, messages, mayAsk);
-    if (!text) return std::nullopt;
-    std::optional<CipherKey> key = ReadCommandLineKey(*text);
-    if (!key) messages.Error("the key must be fifteen digits: five groups of three, each from 001 to 255");
+    const std::optional<KeyText> given = GivenKeyText(options, messages, mayAsk);
+    if (!given) return std::nullopt;
+    std::optional<CipherKey> key = ReadCommandLineKey(AsTyped(given->text));
+    if (!key)
+        messages.Error(given->source + ": the key must be fifteen digits: five groups of three, each from 001 to 255");
     return key;
 }
 

@@ -23,6 +23,10 @@ public:
     void Warning(const std::string& message) {
         if (!quiet_) Say("warning: " + message);
     }
+    // What a run leaves aside, and why; silenced by -q.
+    void Notice(const std::string& message) {
+        if (!quiet_) Say(message);
+    }
     // A warning that -q does not silence.
     void Caution(const std::string& message) { Say("warning: " + message); }
     bool LogFailed() const { return logFailed_; }

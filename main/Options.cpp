@@ -10,8 +10,8 @@ namespace ciphora {
 
 namespace {
 
-constexpr char kShortOptions[] = ":edtk:o:qhVifrS:";
-enum LongOnly : int { kLogOption = 256, kKeyOption, kKeepOption, kNewKeyOption };
+constexpr char kShortOptions[] = ":edtk:o:qhVifrxS:";
+enum LongOnly : int { kLogOption = 256, kKeyOption, kKeepOption, kNewKeyOption, kNoCheckOption };
 constexpr option kLongOptions[] = {
     {"encrypt", no_argument, nullptr, 'e'},
     {"decrypt", no_argument, nullptr, 'd'},
@@ -21,6 +21,8 @@ constexpr option kLongOptions[] = {
     {"force", no_argument, nullptr, 'f'},
     {"keep", no_argument, nullptr, kKeepOption},
     {"recursive", no_argument, nullptr, 'r'},
+    {"one-file-system", no_argument, nullptr, 'x'},
+    {"no-check", no_argument, nullptr, kNoCheckOption},
     {"suffix", required_argument, nullptr, 'S'},
     {"key-file", required_argument, nullptr, 'k'},
     {"output", required_argument, nullptr, 'o'},
@@ -55,9 +57,14 @@ std::optional<std::string> Conflict(const Options& options) {
     if (options.inPlace && !Ciphers(options)) return "-i goes with -e or -d";
     if (inPlace && options.output) return "-i writes each file beside its input; it takes no -o";
     if (inPlace && standardInput) return "-i needs files to write beside; standard input has no name";
+    const bool walks = inPlace || options.action == Options::Action::Test;
     if (!inPlace && (options.force || options.keep)) return "-f and --keep go with -i";
-    if (options.recursive && !inPlace && options.action != Options::Action::Test) return "-r goes with -i or -t";
-    if (options.suffix.empty() || options.suffix.find_first_of("/\\") != std::string::npos)
+    if (options.noCheck && !(inPlace && options.action == Options::Action::Decipher))
+        return "--no-check goes with -d -i";
+    if (options.recursive && !walks) return "-r goes with -i or -t";
+    if (options.oneFileSystem && !options.recursive) return "-x goes with -r";
+    if (options.suffix && !walks) return "-S goes with -i or -t";
+    if (options.Suffix().empty() || options.Suffix().find_first_of("/\\") != std::string::npos)
         return "the suffix must be a name's ending, not empty";
     if (Ciphers(options) && !options.inPlace && options.inputs.size() > 1)
         return "one input at most; -i enciphers or deciphers many files in place";
@@ -114,6 +121,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             case 'f': options.force = true; break;
             case kKeepOption: options.keep = true; break;
             case 'r': options.recursive = true; break;
+            case 'x': options.oneFileSystem = true; break;
+            case kNoCheckOption: options.noCheck = true; break;
             case 'S': options.suffix = optarg; break;
             case 'k': options.keyFile = optarg; break;
             case 'o': options.output = optarg; break;
@@ -139,8 +148,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
 std::string HelpText() {
     return "Usage: ciphora -e [-k KEYFILE] [-o OUTPUT] [INPUT]    encipher\n"
            "       ciphora -d [-k KEYFILE] [-o OUTPUT] [INPUT]    decipher\n"
-           "       ciphora -e|-d -i [-k KEYFILE] [-f] [--keep] [-r] FILE...   in place\n"
-           "       ciphora -t [-k KEYFILE] [-r] [FILE...]         check cipher text\n"
+           "       ciphora -e|-d -i [-k KEYFILE] [-f] [--keep] [--no-check] [-r [-x]]\n"
+           "                    [-S SUFFIX] FILE...               in place\n"
+           "       ciphora -t [-k KEYFILE] [-r [-x]] [-S SUFFIX] [FILE...]\n"
+           "                                                      check cipher text\n"
            "       ciphora --new-key FILE                         make a key\n"
            "       ciphora ENC<key> | DENC<key>   input.txt and output.txt beside ciphora\n"
            "\n"
@@ -160,9 +171,13 @@ std::string HelpText() {
            "  -i, --in-place        write each FILE's result beside it, FILE.cph when\n"
            "                        enciphering, FILE without .cph when deciphering,\n"
            "                        then remove FILE\n"
-           "  -f, --force           with -i, replace a result that exists already\n"
+           "  -f, --force           with -i, replace a result that exists already, and\n"
+           "                        take a FILE that is a link or has other names\n"
            "      --keep            with -i, keep each FILE\n"
+           "      --no-check        with -d -i, keep a result that does not look like\n"
+           "                        text (binary files whose key is known to be right)\n"
            "  -r, --recursive       with -i or -t, walk folders (links are skipped)\n"
+           "  -x, --one-file-system with -r, stay on each FILE's file system\n"
            "  -S, --suffix SUFFIX   the suffix of cipher text files instead of .cph\n"
            "  -q, --quiet           no progress and no warnings\n"
            "      --log FILE        also append every message to the log FILE\n"

@@ -10,7 +10,7 @@ namespace ciphora {
 // The options form of the command line, for a command line whose first
 // argument begins with "-":
 //   ciphora -e|-d [-k KEYFILE] [-o OUTPUT] [-q] [--log FILE] [INPUT]
-//   ciphora -e|-d -i [-k KEYFILE] [-f] [--keep] [-r] [-S SUFFIX] FILE...
+//   ciphora -e|-d -i [-k KEYFILE] [-f] [--keep] [-r] [-x] [--no-check] [-S SUFFIX] FILE...
 //   ciphora -t [-k KEYFILE] [-r] [-S SUFFIX] [FILE...]
 //   ciphora --new-key FILE
 //   ciphora -h|--help,  ciphora -V|--version
@@ -28,7 +28,12 @@ struct Options {
     bool force = false;      // -f: an existing target is replaced
     bool keep = false;       // --keep: the source stays
     bool recursive = false;  // -r: folders are walked
-    std::string suffix = ".cph";
+    bool oneFileSystem = false;  // -x: the walk stays on the operands' file systems
+    bool noCheck = false;        // --no-check: -d -i keeps what does not look like text
+    std::optional<std::string> suffix;  // of -S; else kDefaultSuffix
+    const std::string& Suffix() const { return suffix ? *suffix : kDefaultSuffix; }
+
+    static inline const std::string kDefaultSuffix = ".cph";
 };
 
 // The options, or the message that refuses the command line.

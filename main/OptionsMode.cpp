@@ -115,7 +115,7 @@ int RunSingle(const Options& options, Messages& messages) {
         return kExitCantCreate;
     }
     progress.Finish();
-    WarnAbout(report, "", messages);
+    WarnAbout(report, *key, "", messages);
     return kExitDone;
 }
 
@@ -157,7 +157,8 @@ int RunOptions(const std::vector<std::string>& arguments) {
     }
     Messages messages(options.logFile, options.quiet);
     const int status = Run(options, messages);
-    return messages.LogFailed() ? kExitIoError : status;
+    // The run's own failure says more than the log's.
+    return status == kExitDone && messages.LogFailed() ? kExitIoError : status;
 }
 
 }  // namespace ciphora

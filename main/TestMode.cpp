@@ -10,6 +10,7 @@
 #include "cipher/CipherTextCheck.h"
 #include "main/mdlMain.h"
 #include "support/FileTree.h"
+#include "support/Platform.h"
 #include "support/Text.h"
 
 namespace ciphora {
@@ -38,9 +39,10 @@ public:
     void Write(const void*, std::size_t) override {}
 };
 
-// The line that reports on a sound or unsound text.
-std::string Report(const CipherTextCheck& check, CipherTextEncoding encoding,
-                   const std::optional<bool>& looksLikeText) {
+// The line that reports on a sound or unsound text; `verdict` on what it
+// deciphers to with `key`, when there is one.
+std::string Report(const CipherTextCheck& check, CipherTextEncoding encoding, const std::optional<TextVerdict>& verdict,
+                   const std::optional<CipherKey>& key) {
     std::string line;
     if (const auto& deviation = check.FirstDeviation()) {
         line = "not sound: line " + std::to_string(deviation->line) + ", column " + std::to_string(deviation->column) +
@@ -51,55 +53,70 @@ std::string Report(const CipherTextCheck& check, CipherTextEncoding encoding,
         line = "sound cipher text, " + std::to_string(check.Codes()) + " code(s)";
     }
     if (encoding != CipherTextEncoding::Bytes) line += ", in " + EncodingName(encoding);
-    if (looksLikeText)
-        line += *looksLikeText ? "; deciphers to text" : "; deciphers to bytes that do not look like text: wrong key?";
+    if (!verdict) return line;
+    if (verdict->looksLikeText) return line + "; deciphers to text";
+    line += "; deciphers to bytes that do not look like text: wrong key?";
+    if (verdict->shift)
+        line += " the first group looks off by " + std::to_string(FirstGroupOffBy(key->values[0], *verdict->shift));
     return line;
 }
 
-class Tester {
+class Tester : private TreeVisitor {
 public:
     Tester(const Options& options, const std::optional<CipherKey>& key, Messages& messages)
-        : options_(options), messages_(messages) {
+        : options_(options), key_(key), messages_(messages) {
         if (key) kernel_.emplace(DefaultSubstitutionTables(), *key);
     }
 
     void TestOperand(const std::string& path) {
-        if (path != "-" && options_.recursive && LookAt(path, true).kind == PathKind::Folder) {
-            WalkFolder(
-                path,
-                [this](const std::string& entry, PathInfo info) {
-                    if (info.kind == PathKind::File && entry.ends_with(options_.suffix)) Test(entry);
-                },
-                [this](const std::string& folder, const RuntimeError& error) {
-                    messages_.FileError(ShownName(folder), error.SystemText());
-                    Fail(kExitDataError);
-                });
+        if (path == "-") return Test("standard input", [] { return SystemFile::StandardInput(); });
+        if (options_.recursive && LookAt(path, true).kind == PathKind::Folder) {
+            try {
+                const FolderTree::Index root = tree_.AddRoot(path);
+                device_ = tree_.Identity(root).device;
+                WalkTree(tree_, root, *this);
+            } catch (const RuntimeError& error) {
+                messages_.FileError(ShownName(path), error.SystemText());
+                Fail(kExitDataError);
+            }
             return;
         }
-        Test(path);
+        Test(ShownName(path), [&] { return SystemFile::OpenForReading(path); });
     }
     int Status() const { return status_; }
 
 private:
+    bool Enter(FolderTree::Index, const std::string&, const EntryInfo& info) override {
+        return !options_.oneFileSystem || info.identity.device == device_;
+    }
+    void Visit(FolderTree::Index folder, const std::string& name, const EntryInfo& info) override {
+        if (info.kind != PathKind::File || !name.ends_with(options_.Suffix())) return;
+        const std::string shown = ShownName(tree_.Path(folder) + kPathSeparator + name);
+        Test(shown, [&] { return tree_.Reach(folder)->OpenFile(name, info.identity); });
+    }
+    void Unreadable(FolderTree::Index folder, const RuntimeError& error) override {
+        messages_.FileError(ShownName(tree_.Path(folder)), error.SystemText());
+        Fail(kExitDataError);
+    }
+
     void Fail(int status) {
         if (status_ == kExitDone) status_ = status;
     }
 
-    void Test(const std::string& path) {
-        const std::string name = path == "-" ? "standard input" : ShownName(path);
+    // Checks the text that `open()` gives, reported under the name `name`.
+    template <typename Open>
+    void Test(const std::string& name, Open&& open) {
         CipherTextCheck check;
-        std::optional<bool> looksLikeText;
+        std::optional<TextVerdict> verdict;
         CipherTextEncoding encoding = CipherTextEncoding::Bytes;
         try {
-            CipherInput input(path, true);
+            CipherInput input(open(), true, false);
             encoding = input.Encoding();
             CheckedSource checked(input.Source(), check);
             if (kernel_) {
                 DiscardingSink nowhere;
                 try {
-                    looksLikeText =
-                        RunPass(*kernel_, Options::Action::Decipher, {checked, nullptr, nowhere, nullptr}, {})
-                            .looksLikeText;
+                    verdict = RunPass(*kernel_, Options::Action::Decipher, {checked, nullptr, nowhere, nullptr}, {}).text;
                 } catch (const NoCipherText&) {
                     // The check tells why.
                 }
@@ -114,14 +131,17 @@ private:
             return;
         }
         check.Finish();
-        const std::string line = name + ": " + Report(check, encoding, looksLikeText) + "\n";
+        const std::string line = name + ": " + Report(check, encoding, verdict, key_) + "\n";
         static_cast<void>(std::fputs(line.c_str(), stdout));
-        if (!check.Sound() || looksLikeText == false) Fail(kExitDataError);
+        if (!check.Sound() || (verdict && !verdict->looksLikeText)) Fail(kExitDataError);
     }
 
     const Options& options_;
+    const std::optional<CipherKey>& key_;
     Messages& messages_;
     std::optional<CipherKernel> kernel_;
+    FolderTree tree_;
+    std::uint64_t device_ = 0;  // of the folder walked, for -x
     int status_ = kExitDone;
 };
 

@@ -4,17 +4,23 @@
 
 #include <cstdio>
 
+#include "main/Messages.h"
 #include "main/OptionsMode.h"
 #include "main/mdlMain.h"
 #include "support/ConsolePlatform.h"
 #include "support/RuntimeError.h"
+#include "support/Text.h"
 
 int main(int argc, char** argv) {
     ciphora::ConsolePlatform platform(argc, argv);
     const ciphora::ScopedPlatform installed(platform);
     if (ciphora::IsOptionsCommandLine(platform.Arguments())) return ciphora::RunOptions(platform.Arguments());
     try {
-        return ciphora::Main();
+        const int status = ciphora::Main();
+        // Whoever typed nothing at all learns where the other forms are.
+        if (ciphora::IsBlank(platform.CommandLine()))
+            ciphora::ShowOnStandardError("ciphora: ciphora --help shows every form of the command line\n");
+        return status;
     } catch (const ciphora::RuntimeError& error) {
         // Standard error is the last place left to report to.
         static_cast<void>(std::fprintf(stderr, "Run-time error %d: %s\n", error.Number(), error.what()));

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "FileModes_posix.h"
 #include "TemporaryNames.h"
 
 namespace ciphora {
@@ -19,14 +20,6 @@ void SyncDirectory(const std::string& directory) {
     if (descriptor < 0) return;
     ::fsync(descriptor);
     ::close(descriptor);
-}
-
-// The bits of a new file that nobody asked for a mode for: what the process
-// would create it with.
-mode_t DefaultFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 bool StillNamed(int descriptor, const std::string& path) {
@@ -65,19 +58,25 @@ int CreateLockedTemporary(const PathParts& target, std::string& path) {
 
 // Gives the file what the target had: a replaced file stays its owner's,
 // in its group, with its bits (only root may give a file away; others keep
-// what they may); a new one gets the bits asked for. Then the time asked
-// for. False, with errno, when bits or time cannot be set.
+// what they may); a new one gets the bits asked for. Neither keeps a
+// set-user-ID or set-group-ID bit for an owner or group it did not get.
+// Then the time asked for. False, with errno, when bits or time cannot be
+// set.
 bool TakeOverTarget(int descriptor, const std::string& target, const NewFileTraits& traits) {
     struct stat replaced {};
-    bool set;
+    struct stat own {};
+    mode_t bits;
     if (::stat(target.c_str(), &replaced) != 0 || !S_ISREG(replaced.st_mode)) {
-        set = ::fchmod(descriptor,
-                       traits.permissionBits ? static_cast<mode_t>(*traits.permissionBits) : DefaultFileMode()) == 0;
+        if (::fstat(descriptor, &own) != 0) return false;
+        bits = BitsFor(traits.permissionBits ? static_cast<mode_t>(*traits.permissionBits) : DefaultFileMode(), own,
+                       traits.owner, traits.group);
     } else {
         if (::fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0)
             static_cast<void>(::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid));
-        set = ::fchmod(descriptor, replaced.st_mode & 07777) == 0;
+        if (::fstat(descriptor, &own) != 0) return false;
+        bits = BitsFor(replaced.st_mode, own, replaced.st_uid, replaced.st_gid);
     }
+    const bool set = ::fchmod(descriptor, bits) == 0;
     if (!set || !traits.modified) return set;
     const timespec times[2] = {
         {0, UTIME_OMIT},

@@ -1,16 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Folder.h"
 #include "RuntimeError.h"
 
 namespace ciphora {
-
-// What a name stands for in the file system.
-enum class PathKind { Missing, File, Folder, Link, Other };
 
 struct PathInfo {
     PathKind kind = PathKind::Missing;
@@ -18,18 +18,75 @@ struct PathInfo {
 };
 
 // What `path` names; a link is one (Link) unless `followLinks`, when it
-// stands for what it leads to. Other is a device, a FIFO or a socket.
+// stands for what it leads to. Other is a device, a FIFO or a socket. One
+// implementation per operating system.
 PathInfo LookAt(const std::string& path, bool followLinks);
 
-// The names in the folder `path`, but "." and "..", sorted; raises
-// RuntimeError when the folder cannot be read. One implementation per
-// operating system.
-std::vector<std::string> FolderNames(const std::string& path);
+// The path that the links starting at `path` lead to; nothing when they
+// lead nowhere. One implementation per operating system.
+std::optional<std::string> LinkEnd(const std::string& path);
 
-// Visits every entry below the folder `path`, depth first in name order,
-// with what it is (links not followed); a folder inside that cannot be read
-// goes to `unreadable` with the failure, and the walk goes on.
-void WalkFolder(const std::string& path, const std::function<void(const std::string&, PathInfo)>& visit,
-                const std::function<void(const std::string&, const RuntimeError&)>& unreadable);
+// The folders of a walk. Each is reached again only from the folder that
+// holds it and is checked to be the folder it was, so a folder swapped for
+// a link, or moved away, while the run goes on is refused, never followed.
+// No path grows with the depth: trees deeper than the system's limit on a
+// path's length are reached whole.
+class FolderTree {
+public:
+    using Index = std::size_t;
+
+    // A folder the user named, as it stands now; raises RuntimeError.
+    Index AddRoot(const std::string& path);
+    // The folder `name` in the folder `parent`, which was `identity` when
+    // the walk met it.
+    Index AddChild(Index parent, const std::string& name, const FileIdentity& identity);
+
+    const FileIdentity& Identity(Index folder) const { return nodes_[folder].identity; }
+    // Its path as the user would write it, for messages.
+    std::string Path(Index folder) const;
+
+    // The folder, held open, reached from the folders above it; raises
+    // NameChanged when it or one of them is no longer what it was, and
+    // RuntimeError when one cannot be opened.
+    std::shared_ptr<const Folder> Reach(Index folder);
+
+private:
+    static constexpr Index kNoParent = ~Index{0};
+    // Folders held open along the way down; above them, a folder is opened
+    // again from below ("..") when the walk climbs back.
+    static constexpr std::size_t kHeldFolders = 32;
+
+    struct Node {
+        Index parent;
+        std::string name;  // a root's is its path
+        FileIdentity identity;
+    };
+    struct Level {
+        Index folder;
+        std::shared_ptr<const Folder> open;  // null when let go
+    };
+
+    void Climb();
+    void Descend(Index folder);
+
+    std::vector<Node> nodes_;
+    std::vector<Level> chain_;  // from a root down to the folder reached last
+};
+
+// What a walk meets.
+class TreeVisitor {
+public:
+    virtual ~TreeVisitor() = default;
+    // A folder `name` in `parent`: whether to walk it.
+    virtual bool Enter(FolderTree::Index parent, const std::string& name, const EntryInfo& info) = 0;
+    // Anything else `name` in `folder` stands for.
+    virtual void Visit(FolderTree::Index folder, const std::string& name, const EntryInfo& info) = 0;
+    // A folder that could not be read, or was not what it had been.
+    virtual void Unreadable(FolderTree::Index folder, const RuntimeError& error) = 0;
+};
+
+// Visits every entry below the folder `root`, depth first in name order,
+// links not followed.
+void WalkTree(FolderTree& tree, FolderTree::Index root, TreeVisitor& visitor);
 
 }  // namespace ciphora

@@ -1,12 +1,8 @@
 #include "FileTree.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cerrno>
-
-#include "RuntimeError.h"
+#include <cstdlib>
 
 namespace ciphora {
 
@@ -19,17 +15,12 @@ PathInfo LookAt(const std::string& path, bool followLinks) {
     return {PathKind::Other, 0};
 }
 
-std::vector<std::string> FolderNames(const std::string& path) {
-    DIR* folder = ::opendir(path.c_str());
-    if (!folder) throw FileError(errno, path);
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(folder);
-    std::sort(names.begin(), names.end());
-    return names;
+std::optional<std::string> LinkEnd(const std::string& path) {
+    char* end = ::realpath(path.c_str(), nullptr);
+    if (end == nullptr) return std::nullopt;
+    std::string followed(end);
+    std::free(end);
+    return followed;
 }
 
 }  // namespace ciphora

@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "RuntimeError.h"
+#include "WindowsHandle.h"
 #include "WindowsText.h"
 
 namespace ciphora {
@@ -19,19 +18,18 @@ PathInfo LookAt(const std::string& path, bool followLinks) {
     return {PathKind::File, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow};
 }
 
-std::vector<std::string> FolderNames(const std::string& path) {
-    WIN32_FIND_DATAW entry{};
-    const HANDLE search =
-        ::FindFirstFileExW(Utf16(path + "\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) throw FileError(static_cast<long>(::GetLastError()), path);
-    std::vector<std::string> names;
-    do {
-        const std::string name = Utf8(entry.cFileName);
-        if (name != "." && name != "..") names.push_back(name);
-    } while (::FindNextFileW(search, &entry));
-    ::FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
+std::optional<std::string> LinkEnd(const std::string& path) {
+    const ScopedHandle handle(::CreateFileW(Utf16(path).c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.IsOpen()) return std::nullopt;
+    const DWORD length = ::GetFinalPathNameByHandleW(handle.Get(), nullptr, 0, FILE_NAME_NORMALIZED);
+    if (length == 0) return std::nullopt;
+    std::wstring end(length, L'\0');
+    end.resize(::GetFinalPathNameByHandleW(handle.Get(), end.data(), length, FILE_NAME_NORMALIZED));
+    if (end.starts_with(L"\\\\?\\UNC\\")) end = L"\\\\" + end.substr(8);
+    else if (end.starts_with(L"\\\\?\\")) end = end.substr(4);
+    return Utf8(end);
 }
 
 }  // namespace ciphora

@@ -15,10 +15,23 @@ struct ResolvedOutput;
 // 1970 on POSIX systems, 100-nanosecond steps since 1601 on Windows.
 using FileTime = std::int64_t;
 
+// The identity of a file: the same under all its names, different from every
+// other file that exists at the same time (device and inode on POSIX
+// systems, volume and file index on Windows).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t node = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // What a new file takes over from the file it is made from.
 struct NewFileTraits {
     std::optional<unsigned> permissionBits;  // POSIX; else those the process gives new files
     std::optional<FileTime> modified;        // else the time it is written
+    // Its owner and group (POSIX). A new file never keeps a set-user-ID or
+    // set-group-ID bit for an owner or group it does not have.
+    std::optional<std::uint32_t> owner;
+    std::optional<std::uint32_t> group;
 };
 
 // One open file of the operating system, in binary mode with 64-bit sizes
@@ -65,8 +78,11 @@ public:
     bool IsOrdinary() const;
     std::uint64_t Size() const;
     // What a file made from this one takes over from it: its permission
-    // bits and, when asked for, its modification time.
+    // bits, owner and group and, when asked for, its modification time.
     NewFileTraits Traits(bool withTime) const;
+    // The names the file has in its file system: 1 unless it is hard linked.
+    std::uint64_t Links() const;
+    FileIdentity Identity() const;
     // Reads the next bytes; 0 only at the end.
     std::size_t Read(void* buffer, std::size_t size);
     // Reads up to `size` bytes at `offset`; fewer only at the end of the file.

@@ -173,9 +173,21 @@ std::uint64_t SystemFile::Size() const {
 NewFileTraits SystemFile::Traits(bool withTime) const {
     struct stat info {};
     if (::fstat(Descriptor(handle_), &info) != 0) return {};
-    NewFileTraits traits{static_cast<unsigned>(info.st_mode & 07777), std::nullopt};
+    NewFileTraits traits{static_cast<unsigned>(info.st_mode & 07777), std::nullopt, info.st_uid, info.st_gid};
     if (withTime) traits.modified = FileTime{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
     return traits;
+}
+
+std::uint64_t SystemFile::Links() const {
+    struct stat info {};
+    if (::fstat(Descriptor(handle_), &info) != 0) throw FileError(errno, path_);
+    return static_cast<std::uint64_t>(info.st_nlink);
+}
+
+FileIdentity SystemFile::Identity() const {
+    struct stat info {};
+    if (::fstat(Descriptor(handle_), &info) != 0) throw FileError(errno, path_);
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 std::size_t SystemFile::Read(void* buffer, std::size_t size) {

@@ -145,7 +145,24 @@ std::uint64_t SystemFile::Size() const {
 NewFileTraits SystemFile::Traits(bool withTime) const {
     FILETIME written{};
     if (!withTime || !::GetFileTime(Native(handle_), nullptr, nullptr, &written)) return {};
-    return {std::nullopt, static_cast<FileTime>((std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime)};
+    NewFileTraits traits;
+    traits.modified = static_cast<FileTime>((std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime);
+    return traits;
+}
+
+namespace {
+BY_HANDLE_FILE_INFORMATION InformationOf(HANDLE handle, const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) throw FileError(static_cast<long>(::GetLastError()), path);
+    return info;
+}
+}  // namespace
+
+std::uint64_t SystemFile::Links() const { return InformationOf(Native(handle_), path_).nNumberOfLinks; }
+
+FileIdentity SystemFile::Identity() const {
+    const BY_HANDLE_FILE_INFORMATION info = InformationOf(Native(handle_), path_);
+    return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 std::size_t SystemFile::Read(void* buffer, std::size_t size) {

@@ -31,7 +31,7 @@ inline std::string TemporaryPrefix(std::string_view targetName) {
     return "." + std::string(targetName) + std::string(kTemporaryMark);
 }
 
-inline std::string NewTemporaryPath(const PathParts& target) {
+inline std::string NewTemporaryName(std::string_view targetName) {
     static thread_local std::mt19937_64 random{(std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}()};
     static constexpr char kHex[] = "0123456789abcdef";
     std::string digits(kRandomDigits, '0');
@@ -40,7 +40,11 @@ inline std::string NewTemporaryPath(const PathParts& target) {
         digit = kHex[bits & 15];
         bits >>= 4;
     }
-    return target.directory + kPathSeparator + TemporaryPrefix(target.name) + digits;
+    return TemporaryPrefix(targetName) + digits;
+}
+
+inline std::string NewTemporaryPath(const PathParts& target) {
+    return target.directory + kPathSeparator + NewTemporaryName(target.name);
 }
 
 // Whether `fileName` is a temporary file of the target whose prefix is given.

@@ -104,7 +104,7 @@ typedef struct ciphora_stream ciphora_stream;
 CIPHORA_API int ciphora_stream_create(const ciphora_key* key, int direction, ciphora_stream** stream);
 
 /* The most bytes a feed of size bytes may give: enough capacity for
- * ciphora_stream_feed. */
+ * ciphora_stream_feed. SIZE_MAX when it would not fit in a size_t. */
 CIPHORA_API size_t ciphora_stream_feed_bound(const ciphora_stream* stream, size_t size);
 
 /* Takes the next size bytes of the text and writes what they give to out.

@@ -60,6 +60,20 @@ static void SizesAndBounds(void) {
     CHECK(ciphora_deciphered_bound(2) == 0);
 }
 
+/* A bound too large for a size_t holds at SIZE_MAX instead of wrapping round. */
+static void StreamBoundsSaturate(void) {
+    const ciphora_key key = Key();
+    ciphora_stream* stream = NULL;
+    CHECK(ciphora_stream_create(&key, CIPHORA_ENCIPHER, &stream) == CIPHORA_OK);
+    CHECK(ciphora_stream_feed_bound(stream, SIZE_MAX) == SIZE_MAX);
+    CHECK(ciphora_stream_feed_bound(stream, SIZE_MAX / 3) == SIZE_MAX);
+    CHECK(ciphora_stream_feed_bound(stream, 20) == 64);
+    ciphora_stream_free(stream);
+    CHECK(ciphora_stream_create(&key, CIPHORA_DECIPHER, &stream) == CIPHORA_OK);
+    CHECK(ciphora_stream_feed_bound(stream, SIZE_MAX) == SIZE_MAX / 3);
+    ciphora_stream_free(stream);
+}
+
 static void EncipheringGivesTheProgramsBytes(void) {
     const ciphora_key key = Key();
     char out[64];
@@ -226,6 +240,7 @@ int main(int argc, char** argv) {
     }
     KeysAreReadAsTheProgramReadsThem();
     SizesAndBounds();
+    StreamBoundsSaturate();
     EncipheringGivesTheProgramsBytes();
     DecipheringIsLenient();
     StreamsGiveTheOneCallBytes();

@@ -72,7 +72,11 @@ TEST(BatchProgram, FollowsTheDecisionTable) {
             EXPECT_TRUE(program.Exists("output.txt")) << shown;
         } else if (!c.logged.empty()) {
             EXPECT_EQ(program.LogMessages(), std::vector<std::string>{c.logged}) << shown;
-            EXPECT_EQ(outcome.errors, c.logged + "\n") << shown;
+            // A command line of nothing at all also says where the other forms are.
+            const bool bare = c.arguments.empty() || c.arguments == std::vector<std::string>{"   "};
+            EXPECT_EQ(outcome.errors,
+                      c.logged + "\n" + (bare ? "ciphora: ciphora --help shows every form of the command line\n" : ""))
+                << shown;
             EXPECT_FALSE(program.Exists("output.txt")) << shown;
         }
     }

@@ -141,22 +141,28 @@ TEST_F(InPlace, TheKeyAndTheLogAreNeverEncipheredAway) {
     EXPECT_TRUE(Exists("tree/a.txt.cph"));
 }
 
-// Cipher text deciphered with the wrong key stays, as the bytes it gave
-// would be all that is left of the letter.
-TEST_F(InPlace, AResultThatIsNoTextKeepsItsCipherText) {
-    program.Write("tree/binary.cph", Enciphered(testing::RandomBytes(5000, 4)));
+// Cipher text whose result does not look like text (a wrong key, or a
+// binary file) stays, and nothing is written beside it; --no-check takes the
+// result of a key known to be right.
+TEST_F(InPlace, AResultThatIsNoTextWritesNothingUntilNoCheckTakesIt) {
+    const std::string binary = testing::RandomBytes(5000, 4);
+    program.Write("tree/binary.cph", Enciphered(binary));
     program.Write("tree/note.cph", Enciphered(kLetters.at("tree/a.txt")));
     const Outcome outcome = Run("-d", {Name("tree/binary.cph"), Name("tree/note.cph")});
-    EXPECT_EQ(outcome.status, 0) << outcome.errors;
-    EXPECT_EQ(outcome.errors, "ciphora: warning: " + Name("tree/binary.cph") +
-                                  ": the deciphered text does not look like text; the key may be wrong\n"
-                                  "ciphora: " +
-                                  Name("tree/binary.cph") +
-                                  ": kept, as what it deciphered to does not look like text\n");
-    EXPECT_TRUE(Exists("tree/binary.cph"));
-    EXPECT_EQ(Read("tree/binary"), testing::RandomBytes(5000, 4));
+    EXPECT_EQ(outcome.status, 65);
+    EXPECT_EQ(outcome.errors, "ciphora: " + Name("tree/binary.cph") +
+                                  ": not deciphered: what it deciphers to does not look like text; the key may be "
+                                  "wrong (--no-check takes it as it is)\n");
+    EXPECT_EQ(Read("tree/binary.cph"), Enciphered(binary));
+    EXPECT_FALSE(Exists("tree/binary"));
     EXPECT_EQ(Read("tree/note"), kLetters.at("tree/a.txt"));
     EXPECT_FALSE(Exists("tree/note.cph"));
+
+    const Outcome taken = Run("-d", {"--no-check", Name("tree/binary.cph")});
+    EXPECT_EQ(taken.status, 0) << taken.errors;
+    EXPECT_EQ(taken.errors, "");
+    EXPECT_EQ(Read("tree/binary"), binary);
+    EXPECT_FALSE(Exists("tree/binary.cph"));
 }
 
 TEST_F(InPlace, RefusalsOfWhatInPlaceCannotMean) {

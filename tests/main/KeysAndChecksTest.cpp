@@ -82,15 +82,17 @@ TEST_F(KeysAndChecks, NewKeysAreFifteenRandomDigitsInAFileOfTheirOwn) {
 
 #ifndef _WIN32
 TEST_F(KeysAndChecks, AKeyFileOthersCanReadIsWarnedAboutEvenWhenQuiet) {
-    for (const unsigned mode : {0640u, 0604u}) {
+    const std::pair<unsigned, const char*> modes[] = {
+        {0640u, "its group"}, {0604u, "others"}, {0644u, "its group and others"}};
+    for (const auto& [mode, who] : modes) {
         ::chmod(program.Path("key").c_str(), mode);
         for (const std::string quiet : {"", "-q"}) {
             std::vector<std::string> arguments{"-e", "-k", program.Path("key"), program.Path("letter.cph")};
             if (!quiet.empty()) arguments.push_back(quiet);
             const Outcome outcome = program.Run(arguments);
             EXPECT_EQ(outcome.status, 0);
-            EXPECT_EQ(outcome.errors, "ciphora: warning: the key file " + program.Path("key") +
-                                          " can be read by others; chmod 600 " + program.Path("key") + "\n");
+            EXPECT_EQ(outcome.errors, "ciphora: warning: the key file " + program.Path("key") + " can be read by " +
+                                          who + "; chmod 600 " + program.Path("key") + "\n");
         }
     }
     ::chmod(program.Path("key").c_str(), 0400);

@@ -110,7 +110,8 @@ TEST_F(OptionsProgram, CipherTextCutShortWarnsAndTextWithoutACodeIsRefused) {
 }
 
 // A log that cannot be written is said on standard error and ends the run
-// with 74, once the run's own work is done.
+// with 74, once the run's own work is done; a failure of the run itself
+// keeps its own status.
 TEST_F(OptionsProgram, ALogThatCannotBeWrittenIsSaidAndEndsWith74) {
     std::filesystem::create_directory(program.Directory() / "folder");
     program.Write("cipher", "999\r\n");
@@ -124,7 +125,9 @@ TEST_F(OptionsProgram, ALogThatCannotBeWrittenIsSaidAndEndsWith74) {
         EXPECT_TRUE(program.Exists("plain")) << "the run's own work is done";
 
         const Outcome missing = Run({"-d", "--log", log, "-k", program.Path("key"), program.Path("nothing")});
-        EXPECT_EQ(missing.status, 74) << log;
+        EXPECT_EQ(missing.status, 66) << log;
+        EXPECT_NE(missing.errors.find("ciphora: cannot write the log " + log + ": "), std::string::npos)
+            << missing.errors;
     }
     const Outcome quiet = Run({"-e", "--log", program.Path("folder"), "-k", program.Path("key")}, "text");
     EXPECT_EQ(quiet.status, 0) << "nothing to log, nothing failed";
@@ -139,19 +142,24 @@ TEST_F(OptionsProgram, TheKeyComesFromTheKeyFileElseTheEnvironment) {
         std::string error;
     };
     const std::string noKey = "ciphora: no key: give -k KEYFILE, set CIPHORA_KEY, or run ciphora on a terminal\n";
-    const std::string badKey = "ciphora: the key must be fifteen digits: five groups of three, each from 001 to 255\n";
+    const std::string badKey = "the key must be fifteen digits: five groups of three, each from 001 to 255\n";
+    const std::string badFile = "ciphora: " + program.Path("case.key") + ": " + badKey;
     const Case cases[] = {
         {"file with LF", std::string(kKey) + "\n", {}, 0, ""},
         {"file with CR LF", std::string(kKey) + "\r\n", {}, 0, ""},
+        {"file with CR alone", std::string(kKey) + "\r", {}, 0, ""},
         {"file without a line break", kKey, {}, 0, ""},
         {"blanks around, read as the command line reads", "  " + std::string(kKey) + "  \n", {}, 0, ""},
-        {"two line breaks", std::string(kKey) + "\n\n", {}, 64, badKey},
-        {"a group of 000", "000032209004188\n", {}, 64, badKey},
-        {"a group of 256", "117256209004188\n", {}, 64, badKey},
-        {"fourteen digits", "11703220900418\n", {}, 64, badKey},
-        {"an empty file", "", {}, 64, badKey},
+        {"as Notepad saves it: a UTF-8 mark", "\xEF\xBB\xBF" + std::string(kKey) + "\r\n", {}, 0, ""},
+        {"a trailing tab", std::string(kKey) + "\t\n", {}, 0, ""},
+        {"empty lines after it", std::string(kKey) + "\n\n\r\n", {}, 0, ""},
+        {"two keys", std::string(kKey) + "\n" + kKey + "\n", {}, 64, badFile},
+        {"a group of 000", "000032209004188\n", {}, 64, badFile},
+        {"a group of 256", "117256209004188\n", {}, 64, badFile},
+        {"fourteen digits", "11703220900418\n", {}, 64, badFile},
+        {"an empty file", "", {}, 64, badFile},
         {"the environment", {}, kKey, 0, ""},
-        {"a bad environment", {}, "12", 64, badKey},
+        {"a bad environment", {}, "12", 64, "ciphora: CIPHORA_KEY: " + badKey},
         {"the file before the environment", std::string(kKey) + "\n", "12", 0, ""},
         {"no key anywhere, no terminal", {}, {}, 64, noKey},
     };

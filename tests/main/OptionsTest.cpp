@@ -52,7 +52,7 @@ TEST(ParseOptions, ReadsEveryFormGnuStyle) {
 
 TEST(ParseOptions, RefusesWhatItCannotRead) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"-x"}, "unknown option -x"},
+        {{"-z"}, "unknown option -z"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"--bogus=1"}, "unknown option --bogus"},
         {{"-e", "-k"}, "option -k needs a value"},

@@ -126,7 +126,7 @@ TEST_F(OutputTargets, DevicesAreWrittenAndAFullOneFails) {
                                       ": No space left on device; the output is incomplete\n");
     }
     const Outcome logged = program.Run({"-e", "--log", program.Path("full"), "-k", program.Path("key"), "nothing"});
-    EXPECT_EQ(logged.status, 74);
+    EXPECT_EQ(logged.status, 66) << "the missing input's status, not the log's";
     EXPECT_NE(
         logged.errors.find("ciphora: cannot write the log " + program.Path("full") + ": No space left on device\n"),
         std::string::npos)

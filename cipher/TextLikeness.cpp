@@ -1,0 +1,112 @@
+#include "TextLikeness.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace ciphora {
+
+namespace {
+
+bool RareInText(unsigned byte) { return byte <= 8 || (byte >= 14 && byte <= 31) || byte == 127; }
+
+// A text shorter than this says too little about itself to be judged shifted.
+constexpr std::uint64_t kShortestJudged = 64;
+
+// The shares of the bytes that tell text from other bytes, in the text with
+// every byte shifted up by one amount.
+struct Shares {
+    std::uint64_t lineEnds = 0;  // LF
+    std::uint64_t blanks = 0;
+    std::uint64_t controls = 0;  // RareInText
+    std::uint64_t high = 0;      // 128 and above
+    std::uint64_t digits = 0;
+    int digitKinds = 0;  // how many of the ten digits occur
+};
+
+Shares SharesShiftedBy(const std::array<std::uint64_t, 256>& counts, unsigned shift) {
+    const auto count = [&](unsigned value) { return counts[(value - shift) & 255u]; };
+    Shares shares;
+    shares.lineEnds = count('\n');
+    shares.blanks = count(' ');
+    for (unsigned value = 0; value < 256; ++value) {
+        if (RareInText(value)) shares.controls += count(value);
+        if (value >= 128) shares.high += count(value);
+    }
+    for (unsigned digit = '0'; digit <= '9'; ++digit) {
+        shares.digits += count(digit);
+        shares.digitKinds += count(digit) > 0 ? 1 : 0;
+    }
+    return shares;
+}
+
+// Text beyond doubt: next to no controls, few bytes above ASCII, lines, and
+// blanks between words, or digits that use all ten (numbers, tables).
+bool ClearlyText(const Shares& s, std::uint64_t n) {
+    const bool words = s.blanks * 100 >= 3 * n;
+    const bool numbers = s.digits * 4 >= n;
+    const bool digitsPlausible = s.digits * 10 < n || s.digitKinds == 10;
+    return s.controls * 1000 <= 5 * n && s.high * 100 <= 8 * n && s.lineEnds * 1000 >= 2 * n &&
+           (words || numbers) && digitsPlausible;
+}
+
+// Whether `text` lacks what `shifted` has: its line ends, its blanks, its
+// share of ASCII, its want of controls, or the full range of its digits.
+bool Lacks(const Shares& text, const Shares& shifted, std::uint64_t n) {
+    return text.lineEnds * 4 < shifted.lineEnds ||
+           (text.blanks * 4 < shifted.blanks && shifted.blanks * 100 >= 3 * n) ||
+           (text.high > shifted.high && (text.high - shifted.high) * 100 > 5 * n) ||
+           (text.controls > shifted.controls && (text.controls - shifted.controls) * 1000 > 5 * n) ||
+           (shifted.digits * 10 >= n && text.digitKinds < shifted.digitKinds);
+}
+
+// The shift that turns the bytes into clear text they are not, if any.
+std::optional<int> ShiftToText(const std::array<std::uint64_t, 256>& counts, std::uint64_t n) {
+    if (n < kShortestJudged) return std::nullopt;
+    const Shares asTheyAre = SharesShiftedBy(counts, 0);
+    if (ClearlyText(asTheyAre, n)) return std::nullopt;
+    std::optional<int> best;
+    std::int64_t bestScore = 0;
+    for (unsigned shift = 1; shift < 256; ++shift) {
+        const Shares shifted = SharesShiftedBy(counts, shift);
+        if (!ClearlyText(shifted, n) || !Lacks(asTheyAre, shifted, n)) continue;
+        const auto score = static_cast<std::int64_t>(shifted.blanks + shifted.lineEnds) -
+                           static_cast<std::int64_t>(shifted.high);
+        if (!best || score > bestScore) {
+            best = static_cast<int>(shift);
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void TextLikeness::See(std::uint64_t offset, const void* data, std::size_t size) {
+    if (offset >= kLooked) return;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const auto looked = static_cast<std::size_t>(std::min<std::uint64_t>(size, kLooked - offset));
+    std::array<std::uint64_t, 256> counts{};
+    for (std::size_t i = 0; i < looked; ++i) ++counts[bytes[i]];
+    const std::lock_guard lock(mutex_);
+    for (std::size_t value = 0; value < counts.size(); ++value) counts_[value] += counts[value];
+    seen_ += looked;
+}
+
+TextVerdict TextLikeness::Verdict() const {
+    const std::lock_guard lock(mutex_);
+    std::uint64_t controls = 0;
+    for (unsigned value = 0; value < 256; ++value)
+        if (RareInText(value)) controls += counts_[value];
+    TextVerdict verdict;
+    verdict.shift = ShiftToText(counts_, seen_);
+    verdict.looksLikeText = 100 * controls <= seen_ && !verdict.shift;
+    return verdict;
+}
+
+int FirstGroupOffBy(Byte used, int shift) {
+    const int fitting = (used - shift + 256) % 256;
+    if (fitting == 0) return std::min(shift, 256 - shift);
+    return std::abs(used - fitting);
+}
+
+}  // namespace ciphora
