@@ -1,6 +1,7 @@
 #include "FileStreams.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -25,6 +26,9 @@ constexpr std::size_t kReadPiece = std::size_t{186} * 1409;
 constexpr std::size_t kScanBlock = 64u << 10;
 // Below this a text is done on the calling thread alone.
 constexpr std::uint64_t kParallelFrom = 8u << 20;
+// Up to this a text of known size is read whole, converted, and written in
+// one piece, in memory the thread keeps: many small files pay for no blocks.
+constexpr std::uint64_t kWholeTextUpTo = 1u << 20;
 
 static_assert(kCipherBlock % kLineLength == 0, "every block but the last starts at a line start");
 static_assert(kPlainBlock % kStepCodesMultiple == 0, "a block of plain text holds whole vector steps");
@@ -156,6 +160,22 @@ DecipherSummary DecipherInOrder(const CipherKernel& kernel, ByteSource& input, B
     return summary;
 }
 
+// Memory a thread keeps for the whole texts it converts one after another.
+Byte* KeptRoom(int which, std::size_t size) {
+    thread_local std::array<std::vector<Byte>, 2> rooms;
+    std::vector<Byte>& room = rooms[static_cast<std::size_t>(which)];
+    if (room.size() < size) room.resize(size);
+    return room.data();
+}
+
+// The whole of a small text of known size, read in one piece.
+const Byte* ReadWhole(const PositionedSource& input, std::size_t size) {
+    Byte* text = KeptRoom(0, size);
+    input.ReadAt(0, text, size);
+    input.CheckEnd();
+    return text;
+}
+
 }  // namespace
 
 bool IsBlankFile(const ReadOnlyFile& input) {
@@ -200,6 +220,17 @@ std::uint64_t EncipherStream(const CipherKernel& kernel, const PositionedSource&
                              const StreamProgress& progress) {
     const std::uint64_t size = input.Length();
     EncipherYields yields;
+    if (size <= kWholeTextUpTo) {
+        const auto length = static_cast<std::size_t>(size);
+        const Byte* plain = ReadWhole(input, length);
+        Byte* cipher = KeptRoom(1, static_cast<std::size_t>(CipherTextSize(size)));
+        Byte* end = kernel.Encipher(plain, length, 0, cipher);
+        if (EndsInsideALine(size)) end = std::copy_n("\r\n", 2, end);
+        output.WriteAt(0, cipher, static_cast<std::size_t>(end - cipher));
+        yields.After(size);
+        Report(progress, size);
+        return size;
+    }
     std::uint64_t written = 0;
     const auto take = [&](const PlainSlot& slot) {
         written += slot.size;
@@ -275,6 +306,17 @@ DecipherSummary DecipherStream(const CipherKernel& kernel, const PositionedSourc
                                const CipherTextDecoder::ReductionObserver& onReduction,
                                const StreamProgress& progress) {
     const std::uint64_t size = input.Length();
+    if (size <= kWholeTextUpTo) {
+        const auto length = static_cast<std::size_t>(size);
+        const Byte* text = ReadWhole(input, length);
+        Byte* plain = KeptRoom(1, length / kDigitsPerCode + 1);
+        CipherTextDecoder decoder(kernel, 0, onReduction);
+        std::size_t written = decoder.Feed(text, length, plain);
+        written += decoder.Finish(plain + written, size);
+        output.WriteAt(0, plain, written);
+        Report(progress, size);
+        return {size, written, decoder.UnfinishedDigits()};
+    }
     const unsigned workers = WorkerCount(size, false);
     if (workers == 0) {
         SourceFrom inOrder(input);

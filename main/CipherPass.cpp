@@ -53,9 +53,11 @@ CipherInput::CipherInput(const std::string& path, bool cipherText)
                   path != "-") {}
 
 CipherInput::CipherInput(SystemFile opened, bool cipherText, bool traitsPassOn) {
-    if (opened.IsOrdinary()) {
-        if (traitsPassOn) traits_ = opened.Traits(true);
-        file_.emplace(std::move(opened));
+    const FileStatus status = opened.Status();
+    links_ = status.links;
+    if (status.ordinary) {
+        if (traitsPassOn) traits_ = status.traits;
+        file_.emplace(std::move(opened), status.size);
         source_ = std::make_unique<FileInOrder>(*file_);
         if (cipherText) {
             std::string first(3, '\0');

@@ -37,6 +37,8 @@ public:
     CipherTextEncoding Encoding() const { return encoding_; }
     // What an output made from it takes over: nothing from a stream.
     NewFileTraits Traits(bool withTime) const { return traits_ && withTime ? *traits_ : Bits(); }
+    // The names its file has: 1 unless it is hard linked (or a stream).
+    std::uint64_t Links() const { return links_; }
 
 private:
     NewFileTraits Bits() const {
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<ByteSource> afterMark_;
     std::unique_ptr<ByteSource> source_;
     CipherTextEncoding encoding_ = CipherTextEncoding::Bytes;
+    std::uint64_t links_ = 1;
 };
 
 // What one pass through the cipher found.

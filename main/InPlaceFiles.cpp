@@ -385,11 +385,10 @@ int JobRunner::Do(const Job& job) {
     const bool deciphering = options_.action == Options::Action::Decipher;
     std::optional<CipherInput> input;
     try {
-        SystemFile opened = folder->OpenFile(job.name, job.source.identity);
+        input.emplace(folder->OpenFile(job.name, job.source.identity), deciphering, true);
         // Its other names would keep the text that this one no longer holds.
-        if (const std::uint64_t links = opened.Links(); links > 1 && !options_.force)
+        if (const std::uint64_t links = input->Links(); links > 1 && !options_.force)
             return Refused(source, "has " + std::to_string(links - 1) + " other link(s); unchanged", kExitDataError);
-        input.emplace(std::move(opened), deciphering, true);
     } catch (const NameChanged&) {
         return Refused(source, "changed while the run went on; not done", kExitDataError);
     } catch (const RuntimeError& error) {

@@ -28,8 +28,9 @@ std::optional<std::string> LinkEnd(const std::string& path);
 
 // The folders of a walk. Each is reached again only from the folder that
 // holds it and is checked to be the folder it was, so a folder swapped for
-// a link, or moved away, while the run goes on is refused, never followed.
-// No path grows with the depth: trees deeper than the system's limit on a
+// a link, or moved away, while the run goes on is refused, never followed;
+// a folder held open stays the one walked, whatever name it is given. No
+// path grows with the depth: trees deeper than the system's limit on a
 // path's length are reached whole.
 class FolderTree {
 public:

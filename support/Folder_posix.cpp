@@ -152,8 +152,8 @@ SystemFile Folder::OpenFile(const std::string& name, const FileIdentity& expecte
     SystemFile file = SystemFile::Adopt(descriptor, path);
     struct stat info {};
     if (::fstat(descriptor, &info) != 0) throw FileError(errno, path);
+    // O_NONBLOCK stays: it changes nothing for a regular file.
     if (!S_ISREG(info.st_mode) || IdentityOf(info) != expected) throw NameChanged();
-    static_cast<void>(::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK));
     return file;
 }
 
@@ -214,22 +214,22 @@ NewFile::~NewFile() {
 
 void NewFile::TakeOver(const NewFileTraits& source) {
     const int descriptor = Descriptor(file_->NativeHandle());
-    struct stat own {};
-    if (::fstat(descriptor, &own) != 0) throw WriteFailure(FileError(errno, folder_.Path()));
-    const auto differs = [](const std::optional<std::uint32_t>& wanted, auto current) {
-        return wanted && *wanted != static_cast<std::uint32_t>(current);
-    };
-    if (differs(source.owner, own.st_uid) || differs(source.group, own.st_gid)) {
+    // Only root gives a file away; others may still keep its group.
+    const bool ownerDiffers = source.owner && *source.owner != ::geteuid();
+    const bool groupDiffers = source.group && *source.group != ::getegid();
+    if (ownerDiffers || groupDiffers) {
         const auto owner = source.owner ? static_cast<uid_t>(*source.owner) : static_cast<uid_t>(-1);
         const auto group = source.group ? static_cast<gid_t>(*source.group) : static_cast<gid_t>(-1);
-        // Only root gives a file away; others may still keep its group.
         if (::fchown(descriptor, owner, group) != 0)
             static_cast<void>(::fchown(descriptor, static_cast<uid_t>(-1), group));
-        if (::fstat(descriptor, &own) != 0) throw WriteFailure(FileError(errno, folder_.Path()));
     }
-    const mode_t wanted = source.permissionBits ? static_cast<mode_t>(*source.permissionBits) : DefaultFileMode();
-    if (::fchmod(descriptor, BitsFor(wanted, own, source.owner, source.group)) != 0)
-        throw WriteFailure(FileError(errno, folder_.Path()));
+    mode_t bits = source.permissionBits ? static_cast<mode_t>(*source.permissionBits) : DefaultFileMode();
+    if ((bits & (S_ISUID | S_ISGID)) != 0) {
+        struct stat own {};
+        if (::fstat(descriptor, &own) != 0) throw WriteFailure(FileError(errno, folder_.Path()));
+        bits = BitsFor(bits, own, source.owner, source.group);
+    }
+    if (::fchmod(descriptor, bits) != 0) throw WriteFailure(FileError(errno, folder_.Path()));
     modified_ = source.modified;
 }
 
@@ -278,14 +278,11 @@ NewFile::Placement NewFile::Place(const std::string& name, bool replace) {
 // files and folders together, where an fsync each would commit the journal
 // once per file.
 void NewFile::MakeDurable(std::span<NewFile* const> files) {
-    std::set<dev_t> synced;
-    for (NewFile* file : files) {
-        const int descriptor = Descriptor(file->file_->NativeHandle());
-        struct stat info {};
-        if (::fstat(descriptor, &info) != 0) throw WriteFailure(FileError(errno, file->folder_.Path()));
-        if (synced.insert(info.st_dev).second && ::syncfs(descriptor) != 0)
+    std::set<std::uint64_t> synced;
+    for (NewFile* file : files)
+        if (synced.insert(file->folder_.Identity().device).second &&
+            ::syncfs(Descriptor(file->file_->NativeHandle())) != 0)
             throw WriteFailure(FileError(errno, file->folder_.Path()));
-    }
 }
 
 // The names are entries of folders on the same file systems.

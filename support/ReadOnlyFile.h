@@ -15,6 +15,8 @@ public:
     explicit ReadOnlyFile(const std::string& path);
     // A file opened already; it must be an ordinary one.
     explicit ReadOnlyFile(SystemFile file);
+    // An ordinary file opened already, whose size was just looked at.
+    ReadOnlyFile(SystemFile file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
 
     // The size when the file was opened.
     std::uint64_t Size() const { return size_; }

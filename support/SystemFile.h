@@ -34,6 +34,14 @@ struct NewFileTraits {
     std::optional<std::uint32_t> group;
 };
 
+// What an open file is, as one look at it tells.
+struct FileStatus {
+    bool ordinary = false;  // a regular file on disk; the rest is known of one only
+    std::uint64_t size = 0;
+    std::uint64_t links = 1;
+    NewFileTraits traits;  // with its time
+};
+
 // One open file of the operating system, in binary mode with 64-bit sizes
 // and offsets, closed when destroyed. Paths are UTF-8. Every failure raises
 // RuntimeError with the run-time error number of the system's error.
@@ -83,6 +91,8 @@ public:
     // The names the file has in its file system: 1 unless it is hard linked.
     std::uint64_t Links() const;
     FileIdentity Identity() const;
+    // All of the above that an input needs, in one look.
+    FileStatus Status() const;
     // Reads the next bytes; 0 only at the end.
     std::size_t Read(void* buffer, std::size_t size);
     // Reads up to `size` bytes at `offset`; fewer only at the end of the file.

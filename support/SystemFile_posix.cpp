@@ -184,6 +184,18 @@ std::uint64_t SystemFile::Links() const {
     return static_cast<std::uint64_t>(info.st_nlink);
 }
 
+FileStatus SystemFile::Status() const {
+    struct stat info {};
+    if (::fstat(Descriptor(handle_), &info) != 0) throw FileError(errno, path_);
+    FileStatus status;
+    status.ordinary = S_ISREG(info.st_mode);
+    status.size = static_cast<std::uint64_t>(info.st_size);
+    status.links = static_cast<std::uint64_t>(info.st_nlink);
+    status.traits = {static_cast<unsigned>(info.st_mode & 07777),
+                     FileTime{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec, info.st_uid, info.st_gid};
+    return status;
+}
+
 FileIdentity SystemFile::Identity() const {
     struct stat info {};
     if (::fstat(Descriptor(handle_), &info) != 0) throw FileError(errno, path_);

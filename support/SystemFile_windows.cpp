@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <tuple>
 
 #include "RuntimeError.h"
 #include "WindowsText.h"
@@ -102,23 +101,20 @@ ResolvedOutput SystemFile::ResolveOutput(const std::string& path) {
     return {path, SystemFile(OpenHandle(path, GENERIC_WRITE, OPEN_EXISTING), path)};
 }
 
-namespace {
-// The volume and the index of the file at `path`, which identify it.
-std::optional<std::tuple<DWORD, DWORD, DWORD>> FileIdentity(const std::string& path) {
-    const HANDLE file =
-        ::CreateFileW(Utf16(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = ::GetFileInformationByHandle(file, &info);
-    ::CloseHandle(file);
-    if (!known) return std::nullopt;
-    return std::tuple{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-}
-}  // namespace
-
 bool NameTheSameFile(const std::string& first, const std::string& second) {
-    const auto one = FileIdentity(first);
-    return one && one == FileIdentity(second);
+    // Opened for no access at all: only to be told which file it is.
+    const auto identity = [](const std::string& path) -> std::optional<FileIdentity> {
+        const HANDLE file = ::CreateFileW(Utf16(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+        try {
+            return SystemFile::Adopt(reinterpret_cast<std::intptr_t>(file), path).Identity();
+        } catch (const RuntimeError&) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<FileIdentity> one = identity(first);
+    return one && one == identity(second);
 }
 
 SystemFile SystemFile::StandardInput() {
@@ -159,6 +155,18 @@ BY_HANDLE_FILE_INFORMATION InformationOf(HANDLE handle, const std::string& path)
 }  // namespace
 
 std::uint64_t SystemFile::Links() const { return InformationOf(Native(handle_), path_).nNumberOfLinks; }
+
+FileStatus SystemFile::Status() const {
+    FileStatus status;
+    status.ordinary = IsOrdinary();
+    if (!status.ordinary) return status;
+    const BY_HANDLE_FILE_INFORMATION info = InformationOf(Native(handle_), path_);
+    status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    status.links = info.nNumberOfLinks;
+    status.traits.modified =
+        static_cast<FileTime>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime);
+    return status;
+}
 
 FileIdentity SystemFile::Identity() const {
     const BY_HANDLE_FILE_INFORMATION info = InformationOf(Native(handle_), path_);

@@ -178,12 +178,48 @@ TEST_F(InPlace, RefusalsOfWhatInPlaceCannotMean) {
         {{"-e", "-r", "a"}, "-r goes with -i or -t"},
         {{"-e", "-i", "-S", "", "a"}, "the suffix must be a name's ending, not empty"},
         {{"-e", "a", "b"}, "one input at most; -i enciphers or deciphers many files in place"},
+        {{"-e", "-S", ".x", "a"}, "-S goes with -i or -t"},
+        {{"-e", "-i", "-x", "a"}, "-x goes with -r"},
+        {{"-e", "-i", "--no-check", "a"}, "--no-check goes with -d -i"},
+        {{"-d", "--no-check", "a"}, "--no-check goes with -d -i"},
     };
     for (const Case& refused : cases) {
         const Outcome outcome = program.Run(refused.arguments);
         EXPECT_EQ(outcome.status, 64) << refused.refusal;
         EXPECT_EQ(outcome.errors, "ciphora: " + refused.refusal + " (see ciphora --help)\n");
     }
+}
+
+// Its other names would keep the plain text that the file no longer holds.
+TEST_F(InPlace, AFileWithOtherHardLinksIsRefusedUnlessForced) {
+    fs::create_hard_link(File("tree/a.txt"), File("tree/copy.txt"));
+    const Outcome refused = Run("-e", {Name("tree/a.txt")});
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_EQ(refused.errors, "ciphora: " + Name("tree/a.txt") + ": has 1 other link(s); unchanged\n");
+    EXPECT_FALSE(Exists("tree/a.txt.cph"));
+
+    const Outcome forced = Run("-e", {"-f", Name("tree/a.txt")});
+    EXPECT_EQ(forced.status, 0) << forced.errors;
+    EXPECT_EQ(Read("tree/a.txt.cph"), Enciphered(kLetters.at("tree/a.txt")));
+    EXPECT_EQ(Read("tree/copy.txt"), kLetters.at("tree/a.txt")) << "-f leaves the other names as they were";
+}
+
+// A folder and files inside it named too are each done once, and the run
+// succeeds.
+TEST_F(InPlace, OverlappingOperandsAreDoneOnce) {
+    const Outcome outcome =
+        Run("-e", {"-r", Name("tree"), Name("tree/deeper"), Name("tree/a.txt"), Name("tree/./a.txt")});
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");
+    for (const auto& [name, text] : kLetters) EXPECT_EQ(Read(name + ".cph"), Enciphered(text)) << name;
+}
+
+TEST_F(InPlace, QuietSilencesWhatIsSkipped) {
+    program.Write("tree/done.cph", "x");
+    const Outcome outcome = Run("-e", {"-q", "-r", Name("tree")});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(Read("tree/done.cph"), "x");
 }
 
 // Killed at any moment, a run leaves every letter whole: as it was, or as

@@ -10,6 +10,7 @@
 
 #include "BatchProgram.h"
 #include "common/KeyedCipher.h"
+#include "common/SampleTexts.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -113,6 +114,39 @@ TEST_F(KeysAndChecks, AWrongKeyIsNoticedAndTheTextWrittenAllTheSame) {
         program.Write("other.cph", Enciphered(text));
         EXPECT_EQ(program.Run({"-d", "-k", program.Path("key"), program.Path("other.cph")}).errors, "") << text;
     }
+}
+
+// A first key group typed wrong shifts every byte by the same amount, which
+// keeps letters letters: the shift is told in every form, and in place the
+// cipher text stays until the right key deciphers it.
+TEST_F(KeysAndChecks, AWrongFirstGroupIsToldWithHowFarItIsOff) {
+    const std::string letter = testing::kEnglishLetter;
+    program.Write("long.cph", Enciphered(letter));
+    const std::string words = "the first group looks off by 1";
+    program.WritePrivate("typo", "116032209004188\n");  // 117 is right
+
+    const Outcome warned = program.Run({"-d", "-k", program.Path("typo"), program.Path("long.cph")});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.errors,
+              "ciphora: warning: the deciphered text does not look like text; the key may be wrong: " + words + "\n");
+
+    const Outcome tested = program.Run({"-t", "-k", program.Path("typo"), program.Path("long.cph")});
+    EXPECT_EQ(tested.status, 65);
+    EXPECT_EQ(testing::WithPlainLineEnds(tested.output),
+              program.Path("long.cph") + ": sound cipher text, " + std::to_string(letter.size()) +
+                  " code(s); deciphers to bytes that do not look like text: wrong key? " + words + "\n");
+
+    const Outcome refused = program.Run({"-d", "-i", "-k", program.Path("typo"), program.Path("long.cph")});
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_NE(refused.errors.find("not deciphered: what it deciphers to does not look like text; the key may be "
+                                  "wrong: " + words),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_FALSE(program.Exists("long"));
+    const Outcome right = program.Run({"-d", "-i", "-k", program.Path("key"), program.Path("long.cph")});
+    EXPECT_EQ(right.status, 0) << right.errors;
+    EXPECT_EQ(program.Read("long"), letter);
+    EXPECT_FALSE(program.Exists("long.cph"));
 }
 
 TEST_F(KeysAndChecks, ReencodedCipherTextDeciphersToTheSameText) {

@@ -1,0 +1,228 @@
+// Many files in place, run by root over folders that other users own parts
+// of: nothing is followed, nothing is handed out, nothing is half done.
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "BatchProgram.h"
+#include "common/KeyedCipher.h"
+
+namespace ciphora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BatchProgram;
+using testing::Enciphered;
+using testing::Outcome;
+using testing::RunOptions;
+
+constexpr const char* kKey = testing::kTestKey;
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+#define ROOT_ONLY() \
+    if (::geteuid() != 0) GTEST_SKIP() << "only root gives files away"
+
+class InPlaceSafety : public ::testing::Test {
+protected:
+    InPlaceSafety() { program.WritePrivate("key", std::string(kKey) + "\n"); }
+
+    std::string Path(const std::string& name) const { return program.Path(name); }
+    void Put(const std::string& name, const std::string& text) const {
+        fs::create_directories(fs::path(Path(name)).parent_path());
+        program.Write(name, text);
+    }
+    Outcome Run(const std::string& action, std::vector<std::string> arguments, const RunOptions& options = {}) const {
+        arguments.insert(arguments.begin(), {action, "-i", "-k", Path("key")});
+        return program.Run(arguments, options);
+    }
+    struct stat StatOf(const std::string& name) const {
+        struct stat info {};
+        ::lstat(Path(name).c_str(), &info);
+        return info;
+    }
+
+    BatchProgram program;
+};
+
+TEST_F(InPlaceSafety, AsRootEveryNewFileIsItsSourcesOwnersWithItsBits) {
+    ROOT_ONLY();
+    Put("tree/user/id", "a program that would run as its owner\n");
+    ASSERT_EQ(::chown(Path("tree/user/id").c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(Path("tree/user/id").c_str(), 04755), 0);
+    ASSERT_EQ(Run("-e", {"-r", Path("tree")}).status, 0);
+    const struct stat enciphered = StatOf("tree/user/id.cph");
+    EXPECT_EQ(enciphered.st_uid, kOtherUser);
+    EXPECT_EQ(enciphered.st_gid, kOtherUser);
+    EXPECT_EQ(enciphered.st_mode & 07777, 04755u);
+
+    ASSERT_EQ(Run("-d", {"-r", Path("tree")}).status, 0);
+    const struct stat deciphered = StatOf("tree/user/id");
+    EXPECT_EQ(deciphered.st_uid, kOtherUser) << "never root's: its set-user-ID bit is its owner's";
+    EXPECT_EQ(deciphered.st_mode & 07777, 04755u);
+}
+
+// Whoever cannot give a file away keeps no set-user-ID or set-group-ID bit
+// that was meant for its source's owner.
+TEST_F(InPlaceSafety, ANewFileThatCannotKeepItsOwnerLosesItsSetIdBits) {
+    ROOT_ONLY();
+    Put("tree/id", "a program\n");
+    ASSERT_EQ(::chown(Path("tree").c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chown(Path("tree/id").c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chmod(Path("tree/id").c_str(), 06755), 0);
+    RunOptions nobody;
+    nobody.unprivileged = true;
+    nobody.environment = {{"CIPHORA_KEY", kKey}};
+    const Outcome outcome = program.Run({"-e", "-i", Path("tree/id")}, nobody);
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    const struct stat enciphered = StatOf("tree/id.cph");
+    EXPECT_EQ(enciphered.st_uid, kOtherUser);
+    EXPECT_EQ(enciphered.st_mode & 07777, 0755u);
+}
+
+TEST_F(InPlaceSafety, APlantedTargetLinkIsNeverWrittenThrough) {
+    Put("tree/a.txt", "the user's letter\n");
+    Put("victim", "root's file\n");
+    fs::create_symlink(Path("victim"), Path("tree/a.txt.cph"));
+    const Outcome plain = Run("-e", {Path("tree/a.txt")});
+    EXPECT_EQ(plain.status, 73);
+    EXPECT_EQ(plain.errors, "ciphora: " + Path("tree/a.txt.cph") + ": exists; -f replaces it\n");
+    const Outcome forced = Run("-e", {"-f", Path("tree/a.txt")});
+    EXPECT_EQ(forced.status, 73);
+    EXPECT_EQ(forced.errors, "ciphora: " + Path("tree/a.txt.cph") + ": is no regular file; not replaced\n");
+    EXPECT_EQ(program.Read("victim"), "root's file\n");
+    EXPECT_TRUE(fs::is_symlink(Path("tree/a.txt.cph")));
+    EXPECT_EQ(program.Read("tree/a.txt"), "the user's letter\n");
+}
+
+TEST_F(InPlaceSafety, ALinkGivenByNameIsFollowedOnlyWithForce) {
+    Put("tree/a.txt", "letter\n");
+    Put("tree/sub/b.txt", "another\n");
+    fs::create_symlink(Path("tree/a.txt"), Path("link.txt"));
+    fs::create_directory_symlink(Path("tree/sub"), Path("linked"));
+    const Outcome refused = Run("-e", {"-r", Path("link.txt"), Path("linked")});
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_EQ(refused.errors, "ciphora: " + Path("link.txt") + ": is a link; -f follows it\nciphora: " +
+                                  Path("linked") + ": is a link; -f follows it\n");
+    EXPECT_EQ(program.Read("tree/a.txt"), "letter\n");
+
+    const Outcome forced = Run("-e", {"-r", "-f", Path("link.txt"), Path("linked")});
+    EXPECT_EQ(forced.status, 0) << forced.errors;
+    EXPECT_EQ(program.Read("tree/a.txt.cph"), Enciphered("letter\n")) << "the file it names, where it lies";
+    EXPECT_EQ(program.Read("tree/sub/b.txt.cph"), Enciphered("another\n"));
+    EXPECT_FALSE(program.Exists("tree/a.txt"));
+    EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
+}
+
+// A user swaps a subfolder of the tree for a link to another folder while
+// the run goes on: the other folder's files are never touched.
+TEST_F(InPlaceSafety, AFolderSwappedForALinkMidRunIsNeverFollowed) {
+    const std::string letter(20000, 'x');
+    for (int i = 0; i < 300; ++i) Put("tree/a/" + std::to_string(i), letter);
+    for (int i = 0; i < 50; ++i) Put("tree/sub/" + std::to_string(i), letter);
+    for (int i = 0; i < 50; ++i) Put("elsewhere/" + std::to_string(i), "root's file");
+    std::atomic<bool> running{true};
+    std::thread swapper([&] {
+        while (running) {
+            std::error_code ignored;
+            fs::rename(Path("tree/sub"), Path("tree/sub.old"), ignored);
+            fs::create_directory_symlink(Path("elsewhere"), Path("tree/sub"), ignored);
+            std::this_thread::yield();
+            fs::remove(Path("tree/sub"), ignored);
+            fs::rename(Path("tree/sub.old"), Path("tree/sub"), ignored);
+        }
+    });
+    const Outcome outcome = Run("-e", {"-r", Path("tree")});
+    running = false;
+    swapper.join();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(program.Read("elsewhere/" + std::to_string(i)), "root's file") << i;
+        EXPECT_FALSE(program.Exists("elsewhere/" + std::to_string(i) + ".cph")) << i;
+    }
+    if (outcome.errors.find("changed while the run went on") != std::string::npos) {
+        EXPECT_NE(outcome.status, 0) << "what was not done is said and fails the run";
+    }
+}
+
+// Makes `depth` folders named `component`, one in the other, below `root`,
+// with the file "letter" holding `text` in the deepest; false on failure.
+bool MakeDeepTree(const std::string& root, int depth, const std::string& component, const std::string& text) {
+    int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth && folder >= 0; ++level) {
+        ::mkdirat(folder, component.c_str(), 0755);
+        const int below = ::openat(folder, component.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(folder);
+        folder = below;
+    }
+    if (folder < 0) return false;
+    const int file = ::openat(folder, "letter", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool written = file >= 0 && ::write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(file);
+    ::close(folder);
+    return written;
+}
+
+// The names and contents of the files in the deepest folder.
+std::map<std::string, std::string> DeepestFiles(const std::string& root, int depth, const std::string& component) {
+    int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth && folder >= 0; ++level) {
+        const int below = ::openat(folder, component.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(folder);
+        folder = below;
+    }
+    std::map<std::string, std::string> files;
+    for (const char* name : {"letter", "letter.cph"}) {
+        const int file = ::openat(folder, name, O_RDONLY);
+        if (file < 0) continue;
+        std::string text(1 << 16, '\0');
+        const ssize_t got = ::read(file, text.data(), text.size());
+        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        files[name] = text;
+        ::close(file);
+    }
+    ::close(folder);
+    return files;
+}
+
+TEST_F(InPlaceSafety, ATreeDeeperThanAPathMayBeIsDoneWhole) {
+    const std::string component(120, 'd');
+    const int depth = 45;  // 5,400 bytes of path
+    fs::create_directory(Path("tree"));
+    ASSERT_TRUE(MakeDeepTree(Path("tree"), depth, component, "deep down\n"));
+    const Outcome enciphered = Run("-e", {"-r", Path("tree")});
+    EXPECT_EQ(enciphered.status, 0) << enciphered.errors.substr(0, 300);
+    EXPECT_EQ(DeepestFiles(Path("tree"), depth, component),
+              (std::map<std::string, std::string>{{"letter.cph", Enciphered("deep down\n")}}));
+    const Outcome deciphered = Run("-d", {"-r", Path("tree")});
+    EXPECT_EQ(deciphered.status, 0) << deciphered.errors.substr(0, 300);
+    EXPECT_EQ(DeepestFiles(Path("tree"), depth, component),
+              (std::map<std::string, std::string>{{"letter", "deep down\n"}}));
+}
+
+TEST_F(InPlaceSafety, WithXTheWalkStaysOnItsFileSystem) {
+    ROOT_ONLY();
+    Put("tree/a.txt", "here\n");
+    fs::create_directory(Path("tree/mounted"));
+    if (::mount("ciphora-test", Path("tree/mounted").c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no file system can be mounted here";
+    Put("tree/mounted/b.txt", "there\n");
+    const Outcome staying = Run("-e", {"-r", "-x", Path("tree")});
+    EXPECT_EQ(staying.status, 0) << staying.errors;
+    EXPECT_EQ(staying.errors, "ciphora: " + Path("tree/mounted") + ": is on another file system; skipped\n");
+    EXPECT_TRUE(program.Exists("tree/a.txt.cph"));
+    EXPECT_EQ(program.Read("tree/mounted/b.txt"), "there\n");
+    EXPECT_EQ(Run("-e", {"-r", Path("tree")}).status, 0);
+    EXPECT_TRUE(program.Exists("tree/mounted/b.txt.cph")) << "without -x, it is walked";
+    ::umount(Path("tree/mounted").c_str());
+}
+
+}  // namespace
+}  // namespace ciphora
