@@ -45,8 +45,8 @@ bool ClearlyText(const Shares& s, std::uint64_t n) {
     const bool words = s.blanks * 100 >= 3 * n;
     const bool numbers = s.digits * 4 >= n;
     const bool digitsPlausible = s.digits * 10 < n || s.digitKinds == 10;
-    return s.controls * 1000 <= 5 * n && s.high * 100 <= 8 * n && s.lineEnds * 1000 >= 2 * n &&
-           (words || numbers) && digitsPlausible;
+    return s.controls * 1000 <= 5 * n && s.high * 100 <= 8 * n && s.lineEnds * 1000 >= 2 * n && (words || numbers) &&
+           digitsPlausible;
 }
 
 // Whether `text` lacks what `shifted` has: its line ends, its blanks, its
@@ -69,8 +69,8 @@ std::optional<int> ShiftToText(const std::array<std::uint64_t, 256>& counts, std
     for (unsigned shift = 1; shift < 256; ++shift) {
         const Shares shifted = SharesShiftedBy(counts, shift);
         if (!ClearlyText(shifted, n) || !Lacks(asTheyAre, shifted, n)) continue;
-        const auto score = static_cast<std::int64_t>(shifted.blanks + shifted.lineEnds) -
-                           static_cast<std::int64_t>(shifted.high);
+        const auto score =
+            static_cast<std::int64_t>(shifted.blanks + shifted.lineEnds) - static_cast<std::int64_t>(shifted.high);
         if (!best || score > bestScore) {
             best = static_cast<int>(shift);
             bestScore = score;

@@ -8,6 +8,8 @@ complete -c ciphora -s i -l in-place -d 'Write each FILE beside itself'
 complete -c ciphora -s f -l force -d 'Replace an existing target (with -i)'
 complete -c ciphora -l keep -d 'Keep the source (with -i)'
 complete -c ciphora -s r -l recursive -d 'Walk folders (with -i or -t)'
+complete -c ciphora -s x -l one-file-system -d "Stay on each operand's file system (with -r)"
+complete -c ciphora -l no-check -d 'Keep a result that does not look like text (with -d -i)'
 complete -c ciphora -s S -l suffix -x -a '.cph' -d 'The suffix of cipher text files'
 complete -c ciphora -s k -l key-file -r -F -d 'Read the key from FILE (- for standard input)'
 complete -c ciphora -s o -l output -r -F -d 'Write FILE instead of standard output'

@@ -12,6 +12,8 @@ Register-ArgumentCompleter -Native -CommandName ciphora, ciphora.exe -ScriptBloc
         '-f' = 'replace an existing target'; '--force' = 'replace an existing target'
         '--keep' = 'keep the source'
         '-r' = 'walk folders'; '--recursive' = 'walk folders'
+        '-x' = 'stay on one file system'; '--one-file-system' = 'stay on one file system'
+        '--no-check' = 'keep a result that does not look like text'
         '-S' = 'the suffix of cipher text files'; '--suffix' = 'the suffix of cipher text files'
         '-k' = 'read the key from FILE'; '--key-file' = 'read the key from FILE'
         '-o' = 'write FILE instead of standard output'; '--output' = 'write FILE instead of standard output'

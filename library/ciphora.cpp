@@ -254,7 +254,8 @@ size_t ciphora_stream_feed_bound(const ciphora_stream* stream, size_t size) {
     if (stream == nullptr) return 0;
     if (stream->direction == CIPHORA_ENCIPHER)
         return size > kLargestPlainSize ? SIZE_MAX : Saturated(LargestSpanCipherSize(size));
-    return Saturated((std::uint64_t{size} + static_cast<std::uint64_t>(stream->decoder->PartialDigits())) / kDigitsPerCode);
+    return Saturated((std::uint64_t{size} + static_cast<std::uint64_t>(stream->decoder->PartialDigits())) /
+                     kDigitsPerCode);
 }
 
 int ciphora_stream_feed(ciphora_stream* stream, const void* input, size_t size, void* out, size_t capacity,

@@ -357,9 +357,9 @@ std::optional<PassReport> JobRunner::Convert(CipherInput& input, NewFile& result
                                              const std::string& target) {
     try {
         result.TakeOver(input.Traits(true));
-        const PassReport report = RunPass(kernel_, options_.action,
-                                          {input.Source(), input.Positioned(), result.Sink(), &result.Sink()},
-                                          progress_.From(done_));
+        const PassReport report =
+            RunPass(kernel_, options_.action, {input.Source(), input.Positioned(), result.Sink(), &result.Sink()},
+                    progress_.From(done_));
         progress_.Finish();
         return report;
     } catch (const ReadFailure& failure) {
@@ -380,7 +380,8 @@ int JobRunner::Do(const Job& job) {
     const EntryInfo standing = folder->Look(job.target);
     if (standing.kind != PathKind::Missing) {
         if (!options_.force) return Refused(target, "exists; -f replaces it", kExitCantCreate);
-        if (standing.kind != PathKind::File) return Refused(target, "is no regular file; not replaced", kExitCantCreate);
+        if (standing.kind != PathKind::File)
+            return Refused(target, "is no regular file; not replaced", kExitCantCreate);
     }
     const bool deciphering = options_.action == Options::Action::Decipher;
     std::optional<CipherInput> input;

@@ -24,12 +24,12 @@ struct Options {
     std::optional<std::string> logFile;
     std::string newKeyFile;  // of --new-key; "-": standard output
     bool quiet = false;
-    bool inPlace = false;    // -i: each FILE to FILE.cph beside it, or back
-    bool force = false;      // -f: an existing target is replaced
-    bool keep = false;       // --keep: the source stays
-    bool recursive = false;  // -r: folders are walked
-    bool oneFileSystem = false;  // -x: the walk stays on the operands' file systems
-    bool noCheck = false;        // --no-check: -d -i keeps what does not look like text
+    bool inPlace = false;               // -i: each FILE to FILE.cph beside it, or back
+    bool force = false;                 // -f: an existing target is replaced
+    bool keep = false;                  // --keep: the source stays
+    bool recursive = false;             // -r: folders are walked
+    bool oneFileSystem = false;         // -x: the walk stays on the operands' file systems
+    bool noCheck = false;               // --no-check: -d -i keeps what does not look like text
     std::optional<std::string> suffix;  // of -S; else kDefaultSuffix
     const std::string& Suffix() const { return suffix ? *suffix : kDefaultSuffix; }
 

@@ -116,7 +116,8 @@ private:
             if (kernel_) {
                 DiscardingSink nowhere;
                 try {
-                    verdict = RunPass(*kernel_, Options::Action::Decipher, {checked, nullptr, nowhere, nullptr}, {}).text;
+                    verdict =
+                        RunPass(*kernel_, Options::Action::Decipher, {checked, nullptr, nowhere, nullptr}, {}).text;
                 } catch (const NoCipherText&) {
                     // The check tells why.
                 }

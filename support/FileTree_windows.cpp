@@ -27,8 +27,10 @@ std::optional<std::string> LinkEnd(const std::string& path) {
     if (length == 0) return std::nullopt;
     std::wstring end(length, L'\0');
     end.resize(::GetFinalPathNameByHandleW(handle.Get(), end.data(), length, FILE_NAME_NORMALIZED));
-    if (end.starts_with(L"\\\\?\\UNC\\")) end = L"\\\\" + end.substr(8);
-    else if (end.starts_with(L"\\\\?\\")) end = end.substr(4);
+    if (end.starts_with(L"\\\\?\\UNC\\"))
+        end = L"\\\\" + end.substr(8);
+    else if (end.starts_with(L"\\\\?\\"))
+        end = end.substr(4);
     return Utf8(end);
 }
 

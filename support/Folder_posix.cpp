@@ -143,8 +143,8 @@ EntryInfo Folder::Look(const std::string& name) const {
 SystemFile Folder::OpenFile(const std::string& name, const FileIdentity& expected) const {
     CheckName(name, path_);
     const std::string path = Joined(path_, name);
-    const int descriptor = ::openat(Descriptor(handle_), name.c_str(),
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor =
+        ::openat(Descriptor(handle_), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ELOOP) throw NameChanged();
         throw FileError(errno, path);
@@ -164,8 +164,8 @@ void Folder::Remove(const std::string& name, const FileIdentity& expected) const
 
 bool Folder::RemoveIfAbandoned(const std::string& name) const {
     CheckName(name, path_);
-    const int descriptor = ::openat(Descriptor(handle_), name.c_str(),
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor =
+        ::openat(Descriptor(handle_), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return errno == ENOENT;
     SystemFile leftover = SystemFile::Adopt(descriptor, Joined(path_, name));
     struct stat info {};
@@ -198,8 +198,8 @@ NewFile::NewFile(const Folder& folder, const std::string& name) : folder_(folder
         // file is being written.
         do {
             temporaryName_ = NewTemporaryName(name);
-            descriptor = ::openat(at, temporaryName_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC,
-                                  0600);
+            descriptor =
+                ::openat(at, temporaryName_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
         } while (descriptor < 0 && errno == EEXIST);
         if (descriptor < 0) temporaryName_.clear();
     }

@@ -219,7 +219,8 @@ NewFile::NewFile(const Folder& folder, const std::string& name) : folder_(folder
                                GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
     } while (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS);
-    if (handle == INVALID_HANDLE_VALUE) throw WriteFailure(FileError(static_cast<long>(::GetLastError()), folder.Path()));
+    if (handle == INVALID_HANDLE_VALUE)
+        throw WriteFailure(FileError(static_cast<long>(::GetLastError()), folder.Path()));
     file_ = SystemFile::Adopt(reinterpret_cast<std::intptr_t>(handle), Joined(folder.Path(), name));
 }
 

@@ -163,8 +163,8 @@ FileStatus SystemFile::Status() const {
     const BY_HANDLE_FILE_INFORMATION info = InformationOf(Native(handle_), path_);
     status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     status.links = info.nNumberOfLinks;
-    status.traits.modified =
-        static_cast<FileTime>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime);
+    status.traits.modified = static_cast<FileTime>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                                   info.ftLastWriteTime.dwLowDateTime);
     return status;
 }
 

@@ -2,13 +2,12 @@
 // every byte shifted by the same amount, which is what a wrong first key
 // group gives.
 
-#include "cipher/TextLikeness.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "cipher/TextLikeness.h"
 #include "common/KeyedCipher.h"
 #include "common/SampleTexts.h"
 
@@ -93,9 +92,9 @@ TEST(TextLikeness, BinaryBytesAreNoTextAndOnlyTheFirst64KiBCount) {
 }
 
 TEST(TextLikeness, HowFarAGroupIsOffCountsAsPeopleTypeIt) {
-    EXPECT_EQ(FirstGroupOffBy(252, 255), 1);   // 252 typed for 253
-    EXPECT_EQ(FirstGroupOffBy(253, 1), 1);     // 253 typed for 252
-    EXPECT_EQ(FirstGroupOffBy(10, 16), 240);   // 10 typed for 250
+    EXPECT_EQ(FirstGroupOffBy(252, 255), 1);  // 252 typed for 253
+    EXPECT_EQ(FirstGroupOffBy(253, 1), 1);    // 253 typed for 252
+    EXPECT_EQ(FirstGroupOffBy(10, 16), 240);  // 10 typed for 250
     EXPECT_EQ(FirstGroupOffBy(200, 100), 100);
 }
 

@@ -124,12 +124,9 @@ inline std::string Latin1(const std::string& utf8) {
 
 // The texts a wrong first key group must never pass as text.
 inline std::vector<SampleText> TextsPeopleWrite() {
-    return {{"English, CR LF", kEnglishLetter},
-            {"English, LF only", LfOnly(kEnglishLetter)},
-            {"German, UTF-8", kGermanLetter},
-            {"German, Latin-1", Latin1(kGermanLetter)},
-            {"source code", kSourceCode},
-            {"a table of values", kTable}};
+    return {{"English, CR LF", kEnglishLetter}, {"English, LF only", LfOnly(kEnglishLetter)},
+            {"German, UTF-8", kGermanLetter},   {"German, Latin-1", Latin1(kGermanLetter)},
+            {"source code", kSourceCode},       {"a table of values", kTable}};
 }
 
 // Texts that are no prose, which the right key must not call shifted.

@@ -139,7 +139,8 @@ TEST_F(KeysAndChecks, AWrongFirstGroupIsToldWithHowFarItIsOff) {
     const Outcome refused = program.Run({"-d", "-i", "-k", program.Path("typo"), program.Path("long.cph")});
     EXPECT_EQ(refused.status, 65);
     EXPECT_NE(refused.errors.find("not deciphered: what it deciphers to does not look like text; the key may be "
-                                  "wrong: " + words),
+                                  "wrong: " +
+                                  words),
               std::string::npos)
         << refused.errors;
     EXPECT_FALSE(program.Exists("long"));
