@@ -142,7 +142,10 @@ private:
     void AddFolder(const std::string& path) {
         FolderTree::Index root;
         try {
-            root = tree_.AddRoot(path);
+            // A link swapped in since it was looked at is no more followed.
+            root = tree_.AddRoot(path, options_.force);
+        } catch (const NameChanged&) {
+            return Refuse(path, "is a link; -f follows it", kExitDataError);
         } catch (const RuntimeError& error) {
             return Refuse(path, error.SystemText(), kExitDataError);
         }

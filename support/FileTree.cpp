@@ -4,8 +4,8 @@
 
 namespace ciphora {
 
-FolderTree::Index FolderTree::AddRoot(const std::string& path) {
-    const Folder opened = Folder::Open(path);
+FolderTree::Index FolderTree::AddRoot(const std::string& path, bool followLink) {
+    const Folder opened = Folder::Open(path, followLink);
     nodes_.push_back({kNoParent, path, opened.Identity()});
     return nodes_.size() - 1;
 }

@@ -36,8 +36,9 @@ class FolderTree {
 public:
     using Index = std::size_t;
 
-    // A folder the user named, as it stands now; raises RuntimeError.
-    Index AddRoot(const std::string& path);
+    // A folder the user named, as it stands now, a link at the end of its
+    // path followed only when `followLink`; raises RuntimeError.
+    Index AddRoot(const std::string& path, bool followLink = true);
     // The folder `name` in the folder `parent`, which was `identity` when
     // the walk met it.
     Index AddChild(Index parent, const std::string& name, const FileIdentity& identity);

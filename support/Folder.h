@@ -39,9 +39,10 @@ class NewFile;
 // implementation per operating system; failures raise RuntimeError.
 class Folder {
 public:
-    // The folder that `path` names, links on the way and at its end
-    // followed, as a name the user typed is.
-    static Folder Open(const std::string& path);
+    // The folder that `path` names, links on the way followed, as in a name
+    // the user typed, and a link at its end when `followLink`; NameChanged
+    // when a link stands there otherwise.
+    static Folder Open(const std::string& path, bool followLink = true);
 
     Folder(Folder&& other) noexcept
         : handle_(std::exchange(other.handle_, kClosed)), path_(std::move(other.path_)), identity_(other.identity_) {}

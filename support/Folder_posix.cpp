@@ -64,10 +64,13 @@ void Folder::Release() noexcept {
     handle_ = kClosed;
 }
 
-Folder Folder::Open(const std::string& path) {
+Folder Folder::Open(const std::string& path, bool followLink) {
     if (path.find('\0') != std::string::npos) throw RuntimeError(kBadFileNameOrNumber, path);
-    const int descriptor = ::open(path.c_str(), kFolderFlags);
-    if (descriptor < 0) throw FileError(errno, path);
+    const int descriptor = ::open(path.c_str(), kFolderFlags | (followLink ? 0 : O_NOFOLLOW));
+    if (descriptor < 0) {
+        if (errno == ELOOP && !followLink) throw NameChanged();
+        throw FileError(errno, path);
+    }
     return {descriptor, path};
 }
 
@@ -163,7 +166,10 @@ void Folder::Remove(const std::string& name, const FileIdentity& expected) const
 }
 
 bool Folder::RemoveIfAbandoned(const std::string& name) const {
-    CheckName(name, path_);
+    // Nothing but a regular file is opened to be looked at: a device may
+    // act on being opened.
+    const EntryInfo standing = Look(name);
+    if (standing.kind != PathKind::File) return standing.kind == PathKind::Missing;
     const int descriptor =
         ::openat(Descriptor(handle_), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return errno == ENOENT;
@@ -171,7 +177,7 @@ bool Folder::RemoveIfAbandoned(const std::string& name) const {
     struct stat info {};
     // Whoever holds the lock is still writing it.
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || !leftover.TryLock()) return false;
-    if (Look(name).identity != IdentityOf(info)) return false;
+    if (IdentityOf(info) != standing.identity) return false;
     return ::unlinkat(Descriptor(handle_), name.c_str(), 0) == 0 || errno == ENOENT;
 }
 

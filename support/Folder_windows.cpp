@@ -109,11 +109,13 @@ void Folder::Release() noexcept {
     handle_ = kClosed;
 }
 
-Folder Folder::Open(const std::string& path) {
+Folder Folder::Open(const std::string& path, bool followLink) {
     if (path.find('\0') != std::string::npos) throw RuntimeError(kBadFileNameOrNumber, path);
-    const HANDLE handle = OpenFolderHandle(path, true);
+    const HANDLE handle = OpenFolderHandle(path, followLink);
     if (handle == INVALID_HANDLE_VALUE) Fail(path);
-    return {reinterpret_cast<Handle>(handle), path};
+    Folder folder(reinterpret_cast<Handle>(handle), path);
+    if (KindOf(InformationOf(Native(folder.handle_), path)) == PathKind::Link) throw NameChanged();
+    return folder;
 }
 
 Folder Folder::Child(const std::string& name, const FileIdentity& expected) const {
@@ -125,8 +127,9 @@ Folder Folder::Child(const std::string& name, const FileIdentity& expected) cons
         Fail(path);
     }
     Folder child(reinterpret_cast<Handle>(handle), path);
-    const EntryInfo standing = Look(name);
-    if (standing.kind != PathKind::Folder || child.Identity() != expected) throw NameChanged();
+    // Opened as it stands, a junction or link is itself, not a folder.
+    if (KindOf(InformationOf(Native(child.handle_), path)) != PathKind::Folder || child.Identity() != expected)
+        throw NameChanged();
     return child;
 }
 
