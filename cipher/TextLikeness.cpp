@@ -23,19 +23,35 @@ struct Shares {
     int digitKinds = 0;  // how many of the ten digits occur
 };
 
-Shares SharesShiftedBy(const std::array<std::uint64_t, 256>& counts, unsigned shift) {
-    const auto count = [&](unsigned value) { return counts[(value - shift) & 255u]; };
+// The counts of every byte value, to be read as if every byte were shifted
+// up by one amount, a range of values at a time.
+class ShiftedCounts {
+public:
+    explicit ShiftedCounts(const std::array<std::uint64_t, 256>& counts) : counts_(counts) {
+        // Twice round, so that a range that wraps past 255 is one span.
+        for (unsigned i = 0; i < 512; ++i) sums_[i + 1] = sums_[i] + counts[i & 255u];
+    }
+    // How many bytes become `value` when shifted up by `shift`.
+    std::uint64_t Of(unsigned value, unsigned shift) const { return counts_[(value - shift) & 255u]; }
+    // How many become one of the values `first` to `last`.
+    std::uint64_t Between(unsigned first, unsigned last, unsigned shift) const {
+        const unsigned from = (first - shift) & 255u;
+        return sums_[from + last - first + 1] - sums_[from];
+    }
+
+private:
+    const std::array<std::uint64_t, 256>& counts_;
+    std::array<std::uint64_t, 513> sums_{};
+};
+
+Shares SharesShiftedBy(const ShiftedCounts& counts, unsigned shift) {
     Shares shares;
-    shares.lineEnds = count('\n');
-    shares.blanks = count(' ');
-    for (unsigned value = 0; value < 256; ++value) {
-        if (RareInText(value)) shares.controls += count(value);
-        if (value >= 128) shares.high += count(value);
-    }
-    for (unsigned digit = '0'; digit <= '9'; ++digit) {
-        shares.digits += count(digit);
-        shares.digitKinds += count(digit) > 0 ? 1 : 0;
-    }
+    shares.lineEnds = counts.Of('\n', shift);
+    shares.blanks = counts.Of(' ', shift);
+    shares.controls = counts.Between(0, 8, shift) + counts.Between(14, 31, shift) + counts.Of(127, shift);
+    shares.high = counts.Between(128, 255, shift);
+    shares.digits = counts.Between('0', '9', shift);
+    for (unsigned digit = '0'; digit <= '9'; ++digit) shares.digitKinds += counts.Of(digit, shift) > 0 ? 1 : 0;
     return shares;
 }
 
@@ -60,8 +76,9 @@ bool Lacks(const Shares& text, const Shares& shifted, std::uint64_t n) {
 }
 
 // The shift that turns the bytes into clear text they are not, if any.
-std::optional<int> ShiftToText(const std::array<std::uint64_t, 256>& counts, std::uint64_t n) {
+std::optional<int> ShiftToText(const std::array<std::uint64_t, 256>& histogram, std::uint64_t n) {
     if (n < kShortestJudged) return std::nullopt;
+    const ShiftedCounts counts(histogram);
     const Shares asTheyAre = SharesShiftedBy(counts, 0);
     if (ClearlyText(asTheyAre, n)) return std::nullopt;
     std::optional<int> best;
