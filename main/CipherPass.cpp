@@ -140,14 +140,29 @@ std::string WrongKeyWords(const TextVerdict& verdict, const CipherKey& key) {
     return words;
 }
 
+namespace {
+
+std::string UnfinishedCodeWords(const PassReport& report) {
+    return "the cipher text ends inside a code, after " + std::to_string(report.deciphered.unfinishedDigits) +
+           " of its 3 digits";
+}
+
+std::string ReducedCodesWords(const PassReport& report) {
+    return std::to_string(report.reducedCodes) + " code(s) above 255 reduced by 256, the first of them code " +
+           std::to_string(report.firstReduced);
+}
+
+}  // namespace
+
+std::optional<std::string> Damage(const PassReport& report) {
+    if (report.deciphered.unfinishedDigits > 0) return UnfinishedCodeWords(report);
+    if (report.reducedCodes > 0) return ReducedCodesWords(report);
+    return std::nullopt;
+}
+
 void WarnAbout(const PassReport& report, const CipherKey& key, const std::string& prefix, Messages& messages) {
-    if (report.deciphered.unfinishedDigits > 0)
-        messages.Warning(prefix + "the cipher text ends inside a code, after " +
-                         std::to_string(report.deciphered.unfinishedDigits) + " of its 3 digits");
-    if (report.reducedCodes > 0)
-        messages.Warning(prefix + std::to_string(report.reducedCodes) +
-                         " code(s) above 255 reduced by 256, the first of them code " +
-                         std::to_string(report.firstReduced));
+    if (report.deciphered.unfinishedDigits > 0) messages.Warning(prefix + UnfinishedCodeWords(report));
+    if (report.reducedCodes > 0) messages.Warning(prefix + ReducedCodesWords(report));
     if (!report.text.looksLikeText)
         messages.Warning(prefix + "the deciphered text does not look like text; " + WrongKeyWords(report.text, key));
 }

@@ -99,6 +99,10 @@ private:
 // text looks shifted.
 std::string WrongKeyWords(const TextVerdict& verdict, const CipherKey& key);
 
+// What a pass found that the cipher text lost: a last code cut short, or
+// codes above 255 that no cipher writes; nothing when it is whole.
+std::optional<std::string> Damage(const PassReport& report);
+
 // The warnings a pass with `key` deserves, each prefixed with `prefix` (a
 // file's name and ": ", or nothing).
 void WarnAbout(const PassReport& report, const CipherKey& key, const std::string& prefix, Messages& messages);

@@ -1,5 +1,6 @@
 #include "InPlaceFiles.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,8 +66,10 @@ public:
             if (kept && *kept != "-") RememberKept(*kept);
     }
 
-    void AddOperand(const std::string& path) {
-        PathInfo info = LookAt(path, false);
+    void AddOperand(const std::string& typed) {
+        // "tree/" and "tree/." would follow a link named "tree".
+        const std::string path = WithoutTrailingDots(typed);
+        const PathInfo info = LookAt(path, false);
         if (info.kind == PathKind::Link) {
             if (!options_.force) return Refuse(path, "is a link; -f follows it", kExitDataError);
             const std::optional<std::string> end = LinkEnd(path);
@@ -83,11 +86,13 @@ public:
     std::vector<Job>& Jobs() { return jobs_; }
 
     bool Enter(FolderTree::Index parent, const std::string& name, const EntryInfo& info) override {
+        if (folders_.contains(info.identity)) return false;
         if (options_.oneFileSystem && info.identity.device != device_) {
             Skip(Joined(tree_.Path(parent), name), "is on another file system; skipped");
             return false;
         }
-        return folders_.insert(info.identity).second;
+        folders_.insert(info.identity);
+        return true;
     }
 
     void Visit(FolderTree::Index folder, const std::string& name, const EntryInfo& info) override {
@@ -135,8 +140,20 @@ private:
 
     FolderTree::Index RootOf(const std::string& directory) {
         const auto [known, added] = roots_.try_emplace(directory, 0);
-        if (added) known->second = tree_.AddRoot(directory);
+        if (added) {
+            known->second = tree_.AddRoot(directory);
+            RemoveAbandoned(known->second);
+        }
         return known->second;
+    }
+
+    // Writes cut short leave temporary files where a system has no unnamed
+    // ones: they go, once for each folder a run works in.
+    void RemoveAbandoned(FolderTree::Index folder) {
+        const std::shared_ptr<const Folder> open = tree_.Reach(folder);
+        for (const std::string& name : open->Names())
+            if (IsTemporaryName(name) && !open->RemoveIfAbandoned(name))
+                Skip(Joined(tree_.Path(folder), name), "is the temporary file of a write under way; skipped");
     }
 
     void AddFolder(const std::string& path) {
@@ -178,7 +195,10 @@ private:
             return;
         }
         if (!suffixed) return Refuse(path, "does not end in " + ShownName(suffix) + "; not deciphered", kExitDataError);
-        jobs_.push_back({folder, name, name.substr(0, name.size() - suffix.size()), info});
+        const std::string target = name.substr(0, name.size() - suffix.size());
+        if (target == "." || target == "..")
+            return Refuse(path, "leaves no name without " + ShownName(suffix) + "; not deciphered", kExitDataError);
+        jobs_.push_back({folder, name, target, info});
     }
 
     const Options& options_;
@@ -209,7 +229,7 @@ struct Result {
 class ResultBatch {
 public:
     ResultBatch(const Options& options, Messages& messages, RunStatus& status)
-        : options_(options), messages_(messages), status_(status) {}
+        : options_(options), messages_(messages), status_(status), largest_(LargestBatch()) {}
     ResultBatch(const ResultBatch&) = delete;
     ResultBatch& operator=(const ResultBatch&) = delete;
     ~ResultBatch() = default;
@@ -217,15 +237,20 @@ public:
     void Add(Result result) {
         bytes_ += result.job->source.size;
         results_.push_back(std::move(result));
-        if (results_.size() >= kLargestBatch || bytes_ >= kLargestBatchBytes) Commit();
+        if (results_.size() >= largest_ || bytes_ >= kLargestBatchBytes) Commit();
     }
 
     void Commit();
 
 private:
-    // A batch holds a descriptor for each of its files: well below the
-    // usual limit of 1024.
-    static constexpr std::size_t kLargestBatch = 448;
+    // The fewer batches, the fewer flushes. A result holds its file and
+    // its folder open, and the walk a few folders more.
+    static std::size_t LargestBatch() {
+        constexpr std::size_t kHeldByTheWalk = 64;
+        constexpr std::size_t kLargest = 4096;
+        const std::size_t allowed = OpenFilesAllowed();
+        return std::clamp<std::size_t>(allowed > kHeldByTheWalk ? (allowed - kHeldByTheWalk) / 2 : 1, 1, kLargest);
+    }
     static constexpr std::uint64_t kLargestBatchBytes = 256u << 20;
 
     std::vector<NewFile*> Files(const std::vector<Result*>& results) const {
@@ -243,6 +268,7 @@ private:
     const Options& options_;
     Messages& messages_;
     RunStatus& status_;
+    const std::size_t largest_;
     std::vector<Result> results_;
     std::uint64_t bytes_ = 0;
 };
@@ -406,11 +432,17 @@ int JobRunner::Do(const Job& job) {
     }
     const std::optional<PassReport> report = Convert(*input, *result, source, target);
     if (!report) return kExitCantCreate;
-    if (deciphering && !report->text.looksLikeText && !options_.noCheck)
-        return Refused(source,
-                       "not deciphered: what it deciphers to does not look like text; " +
-                           WrongKeyWords(report->text, key_) + " (--no-check takes it as it is)",
-                       kExitDataError);
+    // The cipher text is all there is of the file until its result stands:
+    // a result that may have lost something does not take its place.
+    if (deciphering && !options_.noCheck) {
+        if (!report->text.looksLikeText)
+            return Refused(source,
+                           "not deciphered: what it deciphers to does not look like text; " +
+                               WrongKeyWords(report->text, key_) + " (--no-check takes it as it is)",
+                           kExitDataError);
+        if (const std::optional<std::string> damage = Damage(*report))
+            return Refused(source, "not deciphered: " + *damage + " (--no-check takes what it gives)", kExitDataError);
+    }
     PassReport warned = *report;
     warned.text = {};
     WarnAbout(warned, key_, source + ": ", messages_);

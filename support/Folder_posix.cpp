@@ -220,22 +220,26 @@ NewFile::~NewFile() {
 
 void NewFile::TakeOver(const NewFileTraits& source) {
     const int descriptor = Descriptor(file_->NativeHandle());
-    // Only root gives a file away; others may still keep its group.
-    const bool ownerDiffers = source.owner && *source.owner != ::geteuid();
-    const bool groupDiffers = source.group && *source.group != ::getegid();
-    if (ownerDiffers || groupDiffers) {
+    // What it was made with: the process's owner, and its group or the
+    // folder's (a set-group-ID folder gives its own).
+    struct stat own {};
+    if (::fstat(descriptor, &own) != 0) throw WriteFailure(FileError(errno, folder_.Path()));
+    const auto differs = [](const std::optional<std::uint32_t>& wanted, auto current) {
+        return wanted && *wanted != static_cast<std::uint32_t>(current);
+    };
+    if (differs(source.owner, own.st_uid) || differs(source.group, own.st_gid)) {
         const auto owner = source.owner ? static_cast<uid_t>(*source.owner) : static_cast<uid_t>(-1);
         const auto group = source.group ? static_cast<gid_t>(*source.group) : static_cast<gid_t>(-1);
+        // Only root gives a file away; others may still keep its group.
         if (::fchown(descriptor, owner, group) != 0)
             static_cast<void>(::fchown(descriptor, static_cast<uid_t>(-1), group));
+        if (::fstat(descriptor, &own) != 0) throw WriteFailure(FileError(errno, folder_.Path()));
     }
     mode_t bits = source.permissionBits ? static_cast<mode_t>(*source.permissionBits) : DefaultFileMode();
-    if ((bits & (S_ISUID | S_ISGID)) != 0) {
-        struct stat own {};
-        if (::fstat(descriptor, &own) != 0) throw WriteFailure(FileError(errno, folder_.Path()));
-        bits = BitsFor(bits, own, source.owner, source.group);
-    }
-    if (::fchmod(descriptor, bits) != 0) throw WriteFailure(FileError(errno, folder_.Path()));
+    // A group that could not be kept gets no more than others may do.
+    if (differs(source.group, own.st_gid)) bits &= ~static_cast<mode_t>(070) | ((bits & 07) << 3);
+    if (::fchmod(descriptor, BitsFor(bits, own, source.owner, source.group)) != 0)
+        throw WriteFailure(FileError(errno, folder_.Path()));
     modified_ = source.modified;
 }
 
@@ -261,6 +265,8 @@ NewFile::Placement NewFile::Place(const std::string& name, bool replace) {
     } else {
         const EntryInfo standing = folder_.Look(name);
         if (standing.kind != PathKind::Missing && standing.kind != PathKind::File) return Placement::NotRegular;
+        // Named, it must not look abandoned to another run's cleaner.
+        static_cast<void>(file_->TryLock());
         while (temporaryName_.empty()) {
             temporaryName_ = NewTemporaryName(name);
             if (LinkUnnamed(descriptor, at, temporaryName_) == 0) break;

@@ -21,4 +21,17 @@ inline PathParts SplitPath(std::string_view path) {
     return {std::string(path.substr(0, separator == 0 ? 1 : separator)), std::string(path.substr(separator + 1))};
 }
 
+// The path without what makes the system follow a link that stands at its
+// end: trailing separators and "." components ("tree/", "tree/." are
+// "tree"). A root ("/", "C:\\") stays as it is.
+inline std::string WithoutTrailingDots(std::string path) {
+    const auto separatorAt = [&](std::size_t at) { return kPathSeparators.find(path[at]) != std::string::npos; };
+    const auto isDriveRoot = [&] { return path.size() == 3 && path[1] == ':'; };
+    for (;;) {
+        while (path.size() > 1 && separatorAt(path.size() - 1) && !isDriveRoot()) path.pop_back();
+        if (path.size() < 2 || path.back() != '.' || !separatorAt(path.size() - 2)) return path;
+        path.pop_back();
+    }
+}
+
 }  // namespace ciphora

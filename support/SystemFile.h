@@ -142,6 +142,10 @@ struct ResolvedOutput {
 // Removes the file at `path`, raising RuntimeError when it cannot.
 void RemoveFile(const std::string& path);
 
+// How many files the process may hold open at once, after raising its own
+// limit as far as the system lets it.
+std::size_t OpenFilesAllowed();
+
 // Fills `buffer` from the system's random source (getrandom, BCryptGenRandom),
 // raising RuntimeError when it fails.
 void FillFromSystemRandom(void* buffer, std::size_t size);

@@ -75,6 +75,9 @@ void RemoveFile(const std::string& path) {
     if (!::DeleteFileW(Utf16(path).c_str())) throw FileError(static_cast<long>(::GetLastError()), path);
 }
 
+// Handles have no limit a run of files comes near.
+std::size_t OpenFilesAllowed() { return std::size_t{1} << 16; }
+
 void FillFromSystemRandom(void* buffer, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(buffer);
     while (size > 0) {

@@ -87,6 +87,33 @@ TEST_F(InPlaceSafety, ANewFileThatCannotKeepItsOwnerLosesItsSetIdBits) {
     EXPECT_EQ(enciphered.st_mode & 07777, 0755u);
 }
 
+// A folder whose set-group-ID bit gives new files its own group: the result
+// takes its source's group back, or, where that cannot be, gives the
+// folder's group no more than others may have.
+TEST_F(InPlaceSafety, ASetGroupIdFolderGivesItsGroupNothing) {
+    ROOT_ONLY();
+    Put("tree/secret", "root's secret\n");
+    ASSERT_EQ(::chown(Path("tree").c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(Path("tree").c_str(), 02775), 0);
+    ASSERT_EQ(::chmod(Path("tree/secret").c_str(), 0640), 0);
+    ASSERT_EQ(Run("-e", {Path("tree/secret")}).status, 0);
+    EXPECT_EQ(StatOf("tree/secret.cph").st_gid, 0u);
+    EXPECT_EQ(StatOf("tree/secret.cph").st_mode & 07777, 0640u);
+
+    Put("mine/letter", "nobody's letter\n");
+    ASSERT_EQ(::chown(Path("mine").c_str(), kOtherUser, 0), 0);
+    ASSERT_EQ(::chmod(Path("mine").c_str(), 02775), 0);
+    ASSERT_EQ(::chown(Path("mine/letter").c_str(), kOtherUser, 4242), 0);  // a group nobody is not in
+    ASSERT_EQ(::chmod(Path("mine/letter").c_str(), 0640), 0);
+    RunOptions nobody;
+    nobody.unprivileged = true;
+    nobody.environment = {{"CIPHORA_KEY", kKey}};
+    const Outcome outcome = program.Run({"-e", "-i", Path("mine/letter")}, nobody);
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(StatOf("mine/letter.cph").st_gid, 0u) << "the folder's group, which nobody cannot change";
+    EXPECT_EQ(StatOf("mine/letter.cph").st_mode & 07777, 0600u);
+}
+
 TEST_F(InPlaceSafety, APlantedTargetLinkIsNeverWrittenThrough) {
     Put("tree/a.txt", "the user's letter\n");
     Put("victim", "root's file\n");
@@ -111,7 +138,14 @@ TEST_F(InPlaceSafety, ALinkGivenByNameIsFollowedOnlyWithForce) {
     EXPECT_EQ(refused.status, 65);
     EXPECT_EQ(refused.errors, "ciphora: " + Path("link.txt") + ": is a link; -f follows it\nciphora: " +
                                   Path("linked") + ": is a link; -f follows it\n");
+    // Written with a separator or "." after it, a link is still one.
+    for (const std::string& typed : {Path("linked") + "/", Path("linked") + "/.", Path("linked") + "/./"}) {
+        const Outcome outcome = Run("-e", {"-r", typed});
+        EXPECT_EQ(outcome.status, 65) << typed;
+        EXPECT_EQ(outcome.errors, "ciphora: " + Path("linked") + ": is a link; -f follows it\n");
+    }
     EXPECT_EQ(program.Read("tree/a.txt"), "letter\n");
+    EXPECT_EQ(program.Read("tree/sub/b.txt"), "another\n");
 
     const Outcome forced = Run("-e", {"-r", "-f", Path("link.txt"), Path("linked")});
     EXPECT_EQ(forced.status, 0) << forced.errors;

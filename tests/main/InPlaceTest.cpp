@@ -190,6 +190,43 @@ TEST_F(InPlace, RefusalsOfWhatInPlaceCannotMean) {
     }
 }
 
+// Cipher text that lost something (a last code cut short, codes no cipher
+// writes) stays until --no-check takes what it gives; a name that would
+// leave nothing is refused.
+TEST_F(InPlace, DamagedCipherTextIsKeptUntilNoCheck) {
+    const std::string whole = Enciphered(kLetters.at("tree/a.txt"));
+    program.Write("tree/cut.cph", whole.substr(0, whole.size() - 3));
+    program.Write("tree/high.cph", "999" + whole.substr(3));
+    program.Write("tree/..cph", whole);
+    const Outcome refused = Run("-d", {Name("tree/cut.cph"), Name("tree/high.cph"), Name("tree/..cph")});
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_EQ(refused.errors,
+              "ciphora: " + Name("tree/..cph") + ": leaves no name without .cph; not deciphered\n" +
+                  "ciphora: " + Name("tree/cut.cph") +
+                  ": not deciphered: the cipher text ends inside a code, after 2 of its 3 digits (--no-check takes "
+                  "what it gives)\n" +
+                  "ciphora: " + Name("tree/high.cph") +
+                  ": not deciphered: 1 code(s) above 255 reduced by 256, the first of them code 1 (--no-check takes "
+                  "what it gives)\n");
+    EXPECT_FALSE(Exists("tree/cut"));
+    EXPECT_FALSE(Exists("tree/high"));
+
+    const Outcome taken = Run("-d", {"--no-check", Name("tree/cut.cph")});
+    EXPECT_EQ(taken.status, 0) << taken.errors;
+    // Its last code, cut short, read as far as it goes.
+    EXPECT_EQ(Read("tree/cut").size(), kLetters.at("tree/a.txt").size());
+    EXPECT_FALSE(Exists("tree/cut.cph"));
+}
+
+// A write cut short where the system has no unnamed files leaves a hidden
+// temporary file; the next run in its folder removes it, walking or not.
+TEST_F(InPlace, LeftoversOfWritesCutShortGo) {
+    program.Write("tree/.a.txt.cph.ciphora-0123456789abcdef", "half");
+    const Outcome outcome = Run("-e", {Name("tree/a.txt")});
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_FALSE(Exists("tree/.a.txt.cph.ciphora-0123456789abcdef"));
+}
+
 // Its other names would keep the plain text that the file no longer holds.
 TEST_F(InPlace, AFileWithOtherHardLinksIsRefusedUnlessForced) {
     fs::create_hard_link(File("tree/a.txt"), File("tree/copy.txt"));

@@ -222,5 +222,28 @@ TEST_F(OutputTargets, NamesWithLineBreaksAndQuotesStayOnOneLine) {
     EXPECT_EQ(log.rfind("\"cannot open " + shown + ": No such file or directory ", 0), 0u) << log;
 }
 
+// Bytes that are no UTF-8, and the control characters of UTF-8, are escaped
+// too: an 8-bit terminal takes \x9b for an escape sequence; letters of
+// every script stay as they are.
+TEST_F(OutputTargets, NamesWithEightBitControlsAreEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"raw\x9b"
+         "2J",
+         "raw\\x9b2J"},
+        {"coded\xc2\x9b"
+         "2J",
+         "coded\\xc2\\x9b2J"},
+        {"cut\xe2\x82", "cut\\xe2\\x82"},
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e \xce\xba\xce\xb1",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e \xce\xba\xce\xb1"},
+    };
+    for (const auto& [name, shown] : cases) {
+        const Outcome outcome = program.Run({"-e", "-k", program.Path("key"), program.Path(name)});
+        EXPECT_EQ(outcome.errors, "ciphora: cannot open " + program.Path(shown) + ": No such file or directory\n");
+    }
+}
+
 }  // namespace
 }  // namespace ciphora

@@ -30,5 +30,31 @@ TEST(PathParts, APathIsCutAtItsLastSeparator) {
     }
 }
 
+// A name typed with a separator or "." after it would have the system
+// follow a link that stands there.
+TEST(PathParts, TrailingSeparatorsAndDotsGo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"tree", "tree"},
+        {"tree/", "tree"},
+        {"tree//", "tree"},
+        {"tree/.", "tree"},
+        {"tree/././/", "tree"},
+        {"a/b/.", "a/b"},
+        {"/", "/"},
+        {"/.", "/"},
+        {".", "."},
+        {"./", "."},
+        {"tree/..", "tree/.."},
+        {"tree.", "tree."},
+#ifdef _WIN32
+        {"C:\\", "C:\\"},
+        {"C:\\.", "C:\\"},
+        {"tree\\", "tree"},
+        {"tree\\.\\", "tree"},
+#endif
+    };
+    for (const auto& [typed, left] : cases) EXPECT_EQ(WithoutTrailingDots(typed), left) << typed;
+}
+
 }  // namespace
 }  // namespace ciphora
