@@ -28,6 +28,8 @@ struct Job {
     std::string name;
     std::string target;
     EntryInfo source;
+    std::string path;        // of the source, as messages show it: as typed, or as walked to
+    std::string targetPath;  // of the target, likewise
 };
 
 // Ordered so that each file is done once, however many operands reach it.
@@ -102,7 +104,7 @@ public:
             if (!tree_.Reach(folder)->RemoveIfAbandoned(name))
                 Skip(path, "is the temporary file of a write under way; skipped");
         } else if (info.kind == PathKind::File) {
-            AddFile(folder, name, info);
+            AddFile(folder, name, info, path);
         } else {
             Skip(path, info.kind == PathKind::Link ? "is a link; skipped" : "is not a regular file; skipped");
         }
@@ -177,28 +179,28 @@ private:
             const FolderTree::Index folder = RootOf(parts.directory);
             const EntryInfo info = tree_.Reach(folder)->Look(parts.name);
             if (info.kind != PathKind::File) return Refuse(path, "changed while the run went on", kExitDataError);
-            AddFile(folder, parts.name, info);
+            AddFile(folder, parts.name, info, path);
         } catch (const RuntimeError& error) {
             Refuse(path, error.SystemText(), kExitDataError);
         }
     }
 
-    void AddFile(FolderTree::Index folder, const std::string& name, const EntryInfo& info) {
-        const std::string path = Joined(tree_.Path(folder), name);
+    // The file `name` in `folder`, shown as `path`.
+    void AddFile(FolderTree::Index folder, const std::string& name, const EntryInfo& info, const std::string& path) {
         if (!files_.insert(info.identity).second) return;
         if (kept_.contains(info.identity)) return Skip(path, "is the key file or the log; skipped");
         const std::string& suffix = options_.Suffix();
         const bool suffixed = name.size() > suffix.size() && name.ends_with(suffix);
         if (options_.action == Options::Action::Encipher) {
             if (suffixed) return Skip(path, "already ends in " + ShownName(suffix) + "; skipped");
-            jobs_.push_back({folder, name, name + suffix, info});
+            jobs_.push_back({folder, name, name + suffix, info, path, path + suffix});
             return;
         }
         if (!suffixed) return Refuse(path, "does not end in " + ShownName(suffix) + "; not deciphered", kExitDataError);
         const std::string target = name.substr(0, name.size() - suffix.size());
         if (target == "." || target == "..")
             return Refuse(path, "leaves no name without " + ShownName(suffix) + "; not deciphered", kExitDataError);
-        jobs_.push_back({folder, name, target, info});
+        jobs_.push_back({folder, name, target, info, path, path.substr(0, path.size() - suffix.size())});
     }
 
     const Options& options_;
@@ -338,7 +340,7 @@ public:
         try {
             if (const int failed = Do(job)) status_.Fail(failed);
         } catch (const RuntimeError& error) {
-            messages_.FileError(ShownName(Joined(tree_.Path(job.folder), job.name)), error.SystemText());
+            messages_.FileError(ShownName(job.path), error.SystemText());
             status_.Fail(kExitDataError);
         }
         done_ += job.source.size;
@@ -404,8 +406,8 @@ std::optional<PassReport> JobRunner::Convert(CipherInput& input, NewFile& result
 int JobRunner::Do(const Job& job) {
     const std::shared_ptr<const Folder> folder = FolderOf(job);
     if (!folder) return kExitDataError;
-    const std::string source = ShownName(Joined(folder->Path(), job.name));
-    const std::string target = ShownName(Joined(folder->Path(), job.target));
+    const std::string source = ShownName(job.path);
+    const std::string target = ShownName(job.targetPath);
     const EntryInfo standing = folder->Look(job.target);
     if (standing.kind != PathKind::Missing) {
         if (!options_.force) return Refused(target, "exists; -f replaces it", kExitCantCreate);

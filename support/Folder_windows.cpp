@@ -265,6 +265,8 @@ NewFile::Placement NewFile::Place(const std::string& name, bool replace) {
         throw WriteFailure(FileError(static_cast<long>(error), path));
     }
     placed_ = true;
+    // Flushed already, it is let go so that others may open it at once.
+    file_.reset();
     return Placement::Placed;
 }
 

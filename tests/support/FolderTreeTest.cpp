@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,9 +46,10 @@ public:
 
 private:
     std::string Relative(FolderTree::Index folder, const std::string& name) const {
-        const std::string path = tree_.Path(folder);
-        const std::string::size_type cut = path.find("tree");
-        return path.substr(cut) + "/" + name;
+        std::string path = tree_.Path(folder);
+        path = path.substr(path.find("tree")) + "/" + name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
     }
     FolderTree& tree_;
 };
@@ -64,12 +66,16 @@ protected:
 
 TEST_F(FolderTreeTest, AWalkMeetsEverythingInNameOrderWithoutFollowingLinks) {
     for (const char* name : {"tree/b/2", "tree/a", "tree/b/1", "tree/c/deep/x", "elsewhere/secret"}) Put(name);
-    fs::create_directory_symlink(Path("elsewhere"), Path("tree/link"));
+    std::vector<std::string> expected{"tree/a",  "tree/b/",      "tree/b/1",      "tree/b/2",
+                                      "tree/c/", "tree/c/deep/", "tree/c/deep/x", "tree/link@"};
+    // Where links cannot be made (wine), the walk meets none.
+    std::error_code unmade;
+    fs::create_directory_symlink(Path("elsewhere"), Path("tree/link"), unmade);
+    if (unmade) expected.pop_back();
     FolderTree tree;
     Recorder recorder(tree);
     WalkTree(tree, tree.AddRoot(Path("tree")), recorder);
-    EXPECT_EQ(recorder.met, (std::vector<std::string>{"tree/a", "tree/b/", "tree/b/1", "tree/b/2", "tree/c/",
-                                                      "tree/c/deep/", "tree/c/deep/x", "tree/link@"}));
+    EXPECT_EQ(recorder.met, expected);
     EXPECT_TRUE(recorder.unreadable.empty());
 }
 
