@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "CipherKey.h"
 
@@ -36,6 +37,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::array<std::uint64_t, 256> counts_{};
+    std::string start_;  // the bytes seen, which a script other than Latin is told by
     std::uint64_t seen_ = 0;
 };
 

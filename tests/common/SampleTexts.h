@@ -137,15 +137,15 @@ inline std::vector<SampleText> OtherTexts() {
         numbers += std::to_string((i * 7919) % 100003) + "\n";
         base64 += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlq"[i % 48];
     }
-    return {{"Russian, UTF-8",
-             "Дорогая Анна,\nспасибо за письмо. У нас всё хорошо: дети здоровы, в саду много яблок,\n"
-             "а осень в этом году тёплая и долгая. Приезжайте к нам весной, когда дороги\n"
-             "высохнут, и привозите с собой книги, о которых вы писали.\nОбнимаем вас,\nМария\n"},
-            {"a column of numbers", numbers},
+    return {{"a column of numbers", numbers},
             {"base64 on one line", base64},
             {"JSON on one line", R"([{"id":1,"name":"Alice","tags":["a","b"],"score":12.5},)"
                                  R"({"id":2,"name":"Bob","tags":[],"score":7},{"id":3,"name":"Carla"}])"},
-            {"a short note", "See you at eight.\n"}};
+            {"a note too short to judge", "See you at eight.\n"},
+            {"Greek, UTF-8, one line", "Καλημέρα σας, φίλοι μου. Ελπίζω να είστε όλοι καλά και να περνάτε όμορφα."},
+            {"Windows-1252 French",
+             "Le caf\xe9 \xe9tait ferm\xe9, alors nous sommes all\xe9s \xe0 la "
+             "biblioth\xe8que pour lire.\r\n"}};
 }
 
 }  // namespace ciphora::testing
