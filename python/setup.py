@@ -1,10 +1,12 @@
 """The extension ciphora._ciphora over libciphora of this source tree
 (setup_support/libciphora.py says where it comes from and how it is linked),
 on the stable ABI of Python 3.9 and later. The version is the project's."""
+import shutil
 import sys
 from pathlib import Path
 
 from setuptools import Extension, setup
+from setuptools.command.build import build
 from setuptools.command.build_ext import build_ext
 
 HERE = Path(__file__).resolve().parent
@@ -15,6 +17,14 @@ from setup_support import libciphora  # noqa: E402
 ROOT = HERE.parent
 
 
+class FreshBuild(build):
+    """Starts afresh, so that nothing of an earlier build slips into a wheel."""
+
+    def run(self):
+        shutil.rmtree(self.build_lib, ignore_errors=True)
+        super().run()
+
+
 class BuildWithLibrary(build_ext):
     """Builds libciphora first, with the project's CMake."""
 
@@ -23,7 +33,7 @@ class BuildWithLibrary(build_ext):
         super().run()
 
 
-commands = {"build_ext": BuildWithLibrary}
+commands = {"build": FreshBuild, "build_ext": BuildWithLibrary}
 try:
     import wheel  # noqa: F401
 except ImportError:
@@ -33,7 +43,7 @@ except ImportError:
 
 setup(
     version=libciphora.version(ROOT),
-    ext_modules=[Extension("ciphora._ciphora", ["src/ciphora/_ciphora.c"], **libciphora.extension_arguments(ROOT))],
+    ext_modules=[Extension("ciphora._ciphora", ["src/_ciphora.c"], **libciphora.extension_arguments(ROOT))],
     cmdclass=commands,
     options={
         "build": {"build_base": str(libciphora.setuptools_folder(ROOT))},

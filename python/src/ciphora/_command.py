@@ -80,7 +80,9 @@ class Options:
     quiet: bool = False
 
 
-# The options: name, short letter, whether it takes a value, what it does.
+# The options as the program knows them: the actions by their letters; long
+# names with the option they stand for and whether it takes a value (None: it
+# may); short letters and whether they take one.
 _ACTIONS = {"e": "encipher", "d": "decipher", "t": "test", "h": "help", "V": "version"}
 _LONG = {
     "encrypt": ("e", False), "decrypt": ("d", False), "test": ("t", False), "new-key": ("new-key", True),

@@ -44,14 +44,14 @@ PyAPI_FUNC(void) PyBuffer_Release(Py_buffer* view);
 /* Results from this size on have large pages, where the system has them. */
 #define LARGE_RESULT_SIZE ((size_t)4 << 20)
 
-#define RUN_WITHOUT_GIL_ABOVE(size, statement) \
-    do {                                       \
+#define RUN_WITHOUT_GIL_ABOVE(size, statement)    \
+    do {                                          \
         if ((Py_ssize_t)(size) > GIL_FREE_SIZE) { \
-            Py_BEGIN_ALLOW_THREADS statement;  \
-            Py_END_ALLOW_THREADS               \
-        } else {                               \
-            statement;                         \
-        }                                      \
+            Py_BEGIN_ALLOW_THREADS statement;     \
+            Py_END_ALLOW_THREADS                  \
+        } else {                                  \
+            statement;                            \
+        }                                         \
     } while (0)
 
 /* ---- Errors ---------------------------------------------------------- */
@@ -70,9 +70,9 @@ static PyObject* RaiseResult(int result, PyObject* filename) {
     if (result == CIPHORA_ERROR_INPUT || result == CIPHORA_ERROR_OUTPUT) {
         const char* why = NULL;
         const long number = ciphora_system_error(&why);
-        PyObject* name = filename != NULL ? PyUnicode_DecodeFSDefaultAndSize(PyBytes_AsString(filename),
-                                                                             PyBytes_Size(filename))
-                                          : NULL;
+        PyObject* name = filename != NULL
+                             ? PyUnicode_DecodeFSDefaultAndSize(PyBytes_AsString(filename), PyBytes_Size(filename))
+                             : NULL;
         if (filename != NULL && name == NULL) return NULL;
         error = name != NULL ? PyObject_CallFunction(class, "lsO", number, why, name)
                              : PyObject_CallFunction(class, "ls", number, why);
@@ -106,8 +106,8 @@ typedef struct {
 static int AddErrorClasses(PyObject* module) {
     const ErrorClass classes[] = {
         {CIPHORA_ERROR_ARGUMENT, "ciphora.ArgumentError", "An argument out of range.", &PyExc_ValueError},
-        {CIPHORA_ERROR_KEY, "ciphora.KeyError",
-         "A key that is not fifteen digits in five groups from 001 to 255.", &PyExc_ValueError},
+        {CIPHORA_ERROR_KEY, "ciphora.KeyError", "A key that is not fifteen digits in five groups from 001 to 255.",
+         &PyExc_ValueError},
         {CIPHORA_ERROR_NO_CIPHER_TEXT, "ciphora.NoCipherTextError",
          "A text to decipher that is not empty but holds not a single code.", &PyExc_ValueError},
         {CIPHORA_ERROR_MEMORY, "ciphora.OutOfMemoryError", "Memory ran out.", &PyExc_MemoryError},
@@ -121,8 +121,8 @@ static int AddErrorClasses(PyObject* module) {
     };
     size_t i;
     CiphoraError = PyErr_NewExceptionWithDoc(
-        "ciphora.CiphoraError",
-        "Every error of the library: code is its result code, text its English text.", NULL, NULL);
+        "ciphora.CiphoraError", "Every error of the library: code is its result code, text its English text.", NULL,
+        NULL);
     if (CiphoraError == NULL || PyModule_AddObject(module, "CiphoraError", CiphoraError) != 0) return -1;
     Py_INCREF(CiphoraError);
     for (i = 0; i <= CIPHORA_ERROR_STATE; ++i) ErrorClasses[i] = CiphoraError;
@@ -233,8 +233,8 @@ static PyObject* Encipher(PyObject* module, PyObject* args) {
     size = ciphora_enciphered_size((uint64_t)plain.len);
     cipher = NewBytes(size, &out);
     if (cipher != NULL) {
-        RUN_WITHOUT_GIL_ABOVE(plain.len, result = ciphora_encipher(&key, plain.buf, (size_t)plain.len, out, size,
-                                                                     &written));
+        RUN_WITHOUT_GIL_ABOVE(plain.len,
+                              result = ciphora_encipher(&key, plain.buf, (size_t)plain.len, out, size, &written));
         if (result != CIPHORA_OK) Py_CLEAR(cipher);
     }
     PyBuffer_Release(&plain);
@@ -255,8 +255,8 @@ static PyObject* Decipher(PyObject* module, PyObject* args) {
     bound = ciphora_deciphered_bound((size_t)cipher.len);
     plain = NewBytes(bound, &out);
     if (plain != NULL) {
-        RUN_WITHOUT_GIL_ABOVE(cipher.len, result = ciphora_decipher(&key, cipher.buf, (size_t)cipher.len, out,
-                                                                      bound, &written, NULL));
+        RUN_WITHOUT_GIL_ABOVE(
+            cipher.len, result = ciphora_decipher(&key, cipher.buf, (size_t)cipher.len, out, bound, &written, NULL));
         if (result != CIPHORA_OK) Py_CLEAR(plain);
     }
     PyBuffer_Release(&cipher);
@@ -389,8 +389,8 @@ static PyObject* StreamFeed(PyObject* object, PyObject* data) {
     bound = ciphora_stream_feed_bound(self->stream, (size_t)input.len);
     output = NewBytes(bound, &out);
     if (output != NULL) {
-        RUN_WITHOUT_GIL_ABOVE(input.len, result = ciphora_stream_feed(self->stream, input.buf, (size_t)input.len,
-                                                                        out, bound, &written));
+        RUN_WITHOUT_GIL_ABOVE(
+            input.len, result = ciphora_stream_feed(self->stream, input.buf, (size_t)input.len, out, bound, &written));
         if (result != CIPHORA_OK) Py_CLEAR(output);
     }
     PyThread_release_lock(self->lock);
@@ -438,8 +438,7 @@ static PyType_Slot StreamSlots[] = {
     {0, NULL},
 };
 
-static PyType_Spec StreamSpec = {"ciphora._ciphora.Stream", sizeof(StreamObject), 0, Py_TPFLAGS_DEFAULT,
-                                 StreamSlots};
+static PyType_Spec StreamSpec = {"ciphora._ciphora.Stream", sizeof(StreamObject), 0, Py_TPFLAGS_DEFAULT, StreamSlots};
 
 /* ---- Checkers ---------------------------------------------------------- */
 
@@ -629,8 +628,7 @@ static PyType_Slot OutputSlots[] = {
     {0, NULL},
 };
 
-static PyType_Spec OutputSpec = {"ciphora._ciphora.Output", sizeof(OutputObject), 0, Py_TPFLAGS_DEFAULT,
-                                 OutputSlots};
+static PyType_Spec OutputSpec = {"ciphora._ciphora.Output", sizeof(OutputObject), 0, Py_TPFLAGS_DEFAULT, OutputSlots};
 
 /* ---- The module -------------------------------------------------------- */
 
@@ -638,8 +636,7 @@ static PyMethodDef ModuleFunctions[] = {
     {"parse_key", ParseKey, METH_VARARGS, "parse_key(text) -> bytes: the five values of a key."},
     {"encipher", Encipher, METH_VARARGS, "encipher(key, data) -> bytes"},
     {"decipher", Decipher, METH_VARARGS, "decipher(key, data) -> bytes"},
-    {"check", Check, METH_O,
-     "check(data) -> (sound, encoding, line, column, codes, reduced, deviation)"},
+    {"check", Check, METH_O, "check(data) -> (sound, encoding, line, column, codes, reduced, deviation)"},
     {"encipher_file", EncipherFile, METH_VARARGS, "encipher_file(key, input, output): bytes paths."},
     {"decipher_file", DecipherFile, METH_VARARGS,
      "decipher_file(key, input, output) -> int: bytes paths; the codes above 255."},
@@ -649,9 +646,15 @@ static PyMethodDef ModuleFunctions[] = {
 };
 
 static struct PyModuleDef Module = {
-    PyModuleDef_HEAD_INIT, "ciphora._ciphora", "libciphora for Python; see the package ciphora.", -1,
-    ModuleFunctions,       NULL,               NULL,
-    NULL,                  NULL,
+    PyModuleDef_HEAD_INIT,
+    "ciphora._ciphora",
+    "libciphora for Python; see the package ciphora.",
+    -1,
+    ModuleFunctions,
+    NULL,
+    NULL,
+    NULL,
+    NULL,
 };
 
 static int AddType(PyObject* module, PyType_Spec* spec, const char* name) {
