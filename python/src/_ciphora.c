@@ -342,7 +342,8 @@ static void FreeObject(PyObject* self) {
 /* ---- Streams ----------------------------------------------------------- */
 
 typedef struct {
-    PyObject_HEAD ciphora_stream* stream;
+    PyObject ob_base;
+    ciphora_stream* stream;
     PyThread_type_lock lock;
 } StreamObject;
 
@@ -443,7 +444,8 @@ static PyType_Spec StreamSpec = {"ciphora._ciphora.Stream", sizeof(StreamObject)
 /* ---- Checkers ---------------------------------------------------------- */
 
 typedef struct {
-    PyObject_HEAD ciphora_checker* checker;
+    PyObject ob_base;
+    ciphora_checker* checker;
     PyThread_type_lock lock;
 } CheckerObject;
 
@@ -521,7 +523,8 @@ static PyType_Spec CheckerSpec = {"ciphora._ciphora.Checker", sizeof(CheckerObje
 /* ---- Outputs ----------------------------------------------------------- */
 
 typedef struct {
-    PyObject_HEAD ciphora_output* output;
+    PyObject ob_base;
+    ciphora_output* output;
     PyObject* path;
     PyThread_type_lock lock;
 } OutputObject;

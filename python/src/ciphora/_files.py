@@ -6,7 +6,7 @@ import builtins
 import errno
 import io
 import os
-from typing import IO, Any, Optional, Union
+from typing import IO, Any, Literal, Optional, Union, overload
 
 from . import _ciphora
 from ._cipher import Buffer, KeyLike, Path, _key_bytes, _path_bytes
@@ -240,6 +240,22 @@ class _TextFile(io.TextIOWrapper):
             self.buffer.discard()
         else:
             self.close()
+
+
+BinaryMode = Literal["r", "rb", "w", "wb", "x", "xb"]
+TextMode = Literal["rt", "wt", "xt"]
+
+
+@overload
+def open(file: Union[Path, IO[bytes]], mode: BinaryMode = "rb", *, key: KeyLike, encoding: None = None,
+         errors: None = None, newline: None = None) -> CiphoraFile:
+    ...
+
+
+@overload
+def open(file: Union[Path, IO[bytes]], mode: TextMode, *, key: KeyLike, encoding: Optional[str] = None,
+         errors: Optional[str] = None, newline: Optional[str] = None) -> io.TextIOWrapper:
+    ...
 
 
 def open(file: Union[Path, IO[bytes]], mode: str = "rb", *, key: KeyLike, encoding: Optional[str] = None,
