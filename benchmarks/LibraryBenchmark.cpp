@@ -2,7 +2,7 @@
 // reused buffers: they should run at the kernel's speed (the best path). And
 // on 64 MiB, the size the Python package is measured on
 // (benchmarks/python_speed.sh): into a reused buffer, and into a new one for
-// each call, as a new result needs it.
+// each call, as a new result needs it; in one thread and in two.
 
 #include <benchmark/benchmark.h>
 
@@ -122,5 +122,20 @@ void BM_LibraryDecipher64MiB(benchmark::State& state) {
 
 BENCHMARK(BM_LibraryEncipher)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryDecipher)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibraryEncipher64MiB)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LibraryDecipher64MiB)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// In one thread and in two at once, each with its own buffers.
+BENCHMARK(BM_LibraryEncipher64MiB)
+    ->ArgName("fresh")
+    ->Arg(0)
+    ->Arg(1)
+    ->Threads(1)
+    ->Threads(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LibraryDecipher64MiB)
+    ->ArgName("fresh")
+    ->Arg(0)
+    ->Arg(1)
+    ->Threads(1)
+    ->Threads(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -63,19 +63,21 @@ def in_threads(call, threads: int, calls: int) -> float:
 
 
 def c_figures(program: str, runs: int) -> dict:
-    """Seconds per call of the C library's one-call functions on 64 MiB, into
-    a reused buffer and into a new one, from its Google Benchmark program."""
+    """The C library's one-call functions on 64 MiB, into a reused buffer and
+    into a new one, in one thread and in two, from its Google Benchmark
+    program: seconds per call and bytes a second, each sample, by name
+    ("BM_LibraryEncipher64MiB/fresh:1/real_time/threads:2")."""
     output = subprocess.run(
         [program, "--benchmark_filter=BM_Library(En|De)cipher64MiB", f"--benchmark_repetitions={runs}",
          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    figures = {}
+    seconds, rates = {}, {}
     for run in json.loads(output)["benchmarks"]:
         if run.get("run_type") != "iteration":
             continue
-        name = run["run_name"]
         assert run["time_unit"] == "ms"
-        figures.setdefault(name, []).append(run["real_time"] / 1000)
-    return figures
+        seconds.setdefault(run["run_name"], []).append(run["real_time"] / 1000)
+        rates.setdefault(run["run_name"], []).append(run["bytes_per_second"])
+    return {"seconds": seconds, "rates": rates}
 
 
 # Peak memory is the process's own high-water mark (VmHWM, in KiB): unlike
@@ -130,6 +132,9 @@ def main() -> None:
     assert ciphora.decipher(KEY, cipher) == plain
     c = c_figures(arguments.c_benchmarks, runs)
 
+    def c_seconds(call, fresh):
+        return c["seconds"][f"BM_Library{call}64MiB/fresh:{fresh}/real_time/threads:1"]
+
     rows = []
 
     def row(name, seconds, c_reused, c_fresh, target):
@@ -146,10 +151,8 @@ def main() -> None:
     for _ in range(runs):
         encipher += timed(lambda: ciphora.encipher(KEY, plain), 1)
         decipher += timed(lambda: ciphora.decipher(KEY, cipher), 1)
-    row("encipher 64 MiB", encipher, c["BM_LibraryEncipher64MiB/fresh:0/real_time"],
-        c["BM_LibraryEncipher64MiB/fresh:1/real_time"], "at least 0.9 x C")
-    row("decipher 64 MiB", decipher, c["BM_LibraryDecipher64MiB/fresh:0/real_time"],
-        c["BM_LibraryDecipher64MiB/fresh:1/real_time"], "at least 0.9 x C")
+    row("encipher 64 MiB", encipher, c_seconds("Encipher", 0), c_seconds("Encipher", 1), "at least 0.9 x C")
+    row("decipher 64 MiB", decipher, c_seconds("Decipher", 0), c_seconds("Decipher", 1), "at least 0.9 x C")
 
     print("| call | C, reused buffer (ms) | C, new buffer (ms) | Python (ms, best) | Python against C, reused "
           "| against C, new | target |")
@@ -158,8 +161,9 @@ def main() -> None:
         print(line)
     print()
 
-    print("| two threads against one (64 MiB a call, 4 calls a thread) | best | median | samples | target |")
-    print("|---|---|---|---|---|")
+    print("| two threads against one, 64 MiB a call | Python, best | Python, median | C, reused buffers "
+          "| C, new buffers | target |")
+    print("|---|---|---|---|---|---|")
     for name, call in (("encipher", lambda: ciphora.encipher(KEY, plain)),
                        ("decipher", lambda: ciphora.decipher(KEY, cipher))):
         speedups = []
@@ -167,9 +171,16 @@ def main() -> None:
             one = in_threads(call, 1, 4)
             two = in_threads(call, 2, 4)
             speedups.append(2 * one / two)
-        sample(f"two threads against one, {name}", speedups)
-        print(f"| {name} | {max(speedups):.2f} x | {statistics.median(speedups):.2f} x | "
-              f"{' '.join(f'{s:.2f}' for s in speedups)} | at least 1.7 x |")
+        sample(f"Python two threads against one, {name}", speedups)
+        c_speedups = []
+        for fresh in (0, 1):
+            base = f"BM_Library{name.capitalize()}64MiB/fresh:{fresh}/real_time/threads:"
+            one, two = statistics.median(c["rates"][base + "1"]), statistics.median(c["rates"][base + "2"])
+            sample(f"C {name} bytes a second, {'new' if fresh else 'reused'} buffers, one thread", c["rates"][base + "1"])
+            sample(f"C {name} bytes a second, {'new' if fresh else 'reused'} buffers, two threads", c["rates"][base + "2"])
+            c_speedups.append(two / one)
+        print(f"| {name} | {max(speedups):.2f} x | {statistics.median(speedups):.2f} x | {c_speedups[0]:.2f} x "
+              f"| {c_speedups[1]:.2f} x | at least 1.7 x |")
     print()
 
     seconds, peaks, idle = large_file(arguments.work, arguments.large_mib, max(3, runs // 3))
