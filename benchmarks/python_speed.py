@@ -34,13 +34,12 @@ def sample(name: str, seconds: list) -> None:
     print(f"{name}: " + " ".join(f"{s:.6f}" for s in seconds), file=sys.stderr)
 
 
-def timed(call, runs: int) -> list:
-    seconds = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        call()
-        seconds.append(time.perf_counter() - start)
-    return seconds
+def timed(call) -> tuple:
+    """The seconds one call takes, on the clock and on the thread's processor
+    time (which the machine's other work does not lengthen)."""
+    start, start_cpu = time.perf_counter(), time.thread_time()
+    call()
+    return time.perf_counter() - start, time.thread_time() - start_cpu
 
 
 def in_threads(call, threads: int, calls: int) -> float:
@@ -70,14 +69,15 @@ def c_figures(program: str, runs: int) -> dict:
     output = subprocess.run(
         [program, "--benchmark_filter=BM_Library(En|De)cipher64MiB", f"--benchmark_repetitions={runs}",
          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    seconds, rates = {}, {}
+    seconds, cpu_seconds, rates = {}, {}, {}
     for run in json.loads(output)["benchmarks"]:
         if run.get("run_type") != "iteration":
             continue
         assert run["time_unit"] == "ms"
         seconds.setdefault(run["run_name"], []).append(run["real_time"] / 1000)
+        cpu_seconds.setdefault(run["run_name"], []).append(run["cpu_time"] / 1000)
         rates.setdefault(run["run_name"], []).append(run["bytes_per_second"])
-    return {"seconds": seconds, "rates": rates}
+    return {"seconds": seconds, "cpu": cpu_seconds, "rates": rates}
 
 
 # Peak memory is the process's own high-water mark (VmHWM, in KiB): unlike
@@ -127,35 +127,48 @@ def main() -> None:
     arguments = parser.parse_args()
     runs = arguments.runs
 
+    print(f"Load average before: {' '.join(f'{load:.2f}' for load in os.getloadavg())}", file=sys.stderr)
     plain = printable_text(SIZE)
     cipher = ciphora.encipher(KEY, plain)
     assert ciphora.decipher(KEY, cipher) == plain
     c = c_figures(arguments.c_benchmarks, runs)
 
     def c_seconds(call, fresh):
-        return c["seconds"][f"BM_Library{call}64MiB/fresh:{fresh}/real_time/threads:1"]
+        name = f"BM_Library{call}64MiB/fresh:{fresh}/real_time/threads:1"
+        return list(zip(c["seconds"][name], c["cpu"][name]))
 
     rows = []
 
-    def row(name, seconds, c_reused, c_fresh, target):
-        sample(f"Python {name}", seconds)
-        sample(f"C {name}, reused buffer", c_reused)
-        sample(f"C {name}, new buffer", c_fresh)
-        best, median = min(seconds), statistics.median(seconds)
-        rows.append(f"| {name} | {min(c_reused) * 1000:.1f} | {min(c_fresh) * 1000:.1f} | {best * 1000:.1f} "
-                    f"(median {median * 1000:.1f}) | {min(c_reused) / best:.2f} x | {min(c_fresh) / best:.2f} x "
-                    f"| {target} |")
+    def row(name, python, c_reused, c_fresh, target):
+        """A line of the table: each figure the best of its samples, on the
+        clock and on the processor."""
+        for who, samples in (("Python", python), ("C, reused buffer,", c_reused), ("C, new buffer,", c_fresh)):
+            sample(f"{who} {name}, clock", [clock for clock, _ in samples])
+            sample(f"{who} {name}, processor", [cpu for _, cpu in samples])
+
+        def best(samples):
+            return min(clock for clock, _ in samples), min(cpu for _, cpu in samples)
+
+        def ms(samples):
+            clock, cpu = best(samples)
+            return f"{clock * 1000:.1f} / {cpu * 1000:.1f}"
+
+        def against(c_samples):
+            return " / ".join(f"{c / p:.2f} x" for c, p in zip(best(c_samples), best(python)))
+
+        rows.append(f"| {name} | {ms(c_reused)} | {ms(c_fresh)} | {ms(python)} | {against(c_reused)} "
+                    f"| {against(c_fresh)} | {target} |")
 
     # Alternating, so that a slow moment of the machine hits both alike.
     encipher, decipher = [], []
     for _ in range(runs):
-        encipher += timed(lambda: ciphora.encipher(KEY, plain), 1)
-        decipher += timed(lambda: ciphora.decipher(KEY, cipher), 1)
+        encipher.append(timed(lambda: ciphora.encipher(KEY, plain)))
+        decipher.append(timed(lambda: ciphora.decipher(KEY, cipher)))
     row("encipher 64 MiB", encipher, c_seconds("Encipher", 0), c_seconds("Encipher", 1), "at least 0.9 x C")
     row("decipher 64 MiB", decipher, c_seconds("Decipher", 0), c_seconds("Decipher", 1), "at least 0.9 x C")
 
-    print("| call | C, reused buffer (ms) | C, new buffer (ms) | Python (ms, best) | Python against C, reused "
-          "| against C, new | target |")
+    print("| call (best ms, clock / processor) | C, reused buffer | C, new buffer | Python | Python against C, "
+          "reused | against C, new | target |")
     print("|---|---|---|---|---|---|---|")
     for line in rows:
         print(line)
@@ -191,6 +204,7 @@ def main() -> None:
     print("|---|---|---|---|---|")
     print(f"| reading | {min(seconds):.2f} ({arguments.large_mib / 1024 / min(seconds):.2f} GiB/s) | "
           f"{max(peaks) / 1024:.0f} MiB | {idle / 1024:.0f} MiB | under 64 MiB |")
+    print(f"Load average after: {' '.join(f'{load:.2f}' for load in os.getloadavg())}", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """The extension ciphora._ciphora over libciphora of this source tree
 (setup_support/libciphora.py says where it comes from and how it is linked),
 on the stable ABI of Python 3.9 and later. The version is the project's."""
+import importlib.util
 import shutil
 import sys
 from pathlib import Path
@@ -34,9 +35,7 @@ class BuildWithLibrary(build_ext):
 
 
 commands = {"build": FreshBuild, "build_ext": BuildWithLibrary}
-try:
-    import wheel  # noqa: F401
-except ImportError:
+if importlib.util.find_spec("wheel") is None:
     from setup_support.wheel_command import bdist_wheel
 
     commands["bdist_wheel"] = bdist_wheel
