@@ -1,7 +1,6 @@
 """python -m ciphora against the native program: the same command lines in
 folders alike give the same output, messages, exit status and files."""
 import os
-import shutil
 import signal
 import stat
 import subprocess
@@ -150,17 +149,21 @@ def test_help_and_version(tmp_path):
 
 
 @pytest.mark.parametrize("action, name", [("-e", "large.txt"), ("-d", "large.cph")])
-def test_a_reader_that_stops_early_ends_the_run_quietly(native, tmp_path, action, name):
+@pytest.mark.parametrize("through_fifo", [False, True], ids=["standard output", "-o FIFO"])
+def test_a_reader_that_stops_early_ends_the_run_quietly(native, tmp_path, action, name, through_fifo):
     folder = _folder(tmp_path / "files")
-    shutil.copy(folder / "large.txt", folder / "large.cph")
     ciphora.encipher_file(KEY_TEXT, folder / "large.txt", folder / "large.cph")
+    fifo = folder / "pipe"
+    os.mkfifo(fifo)
     for command in ([str(native)], list(python_command())):
-        process = subprocess.Popen(command + [action, "-k", "key", name], cwd=folder, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-        assert process.stdout.read(10)
-        process.stdout.close()
+        output = ["-o", str(fifo)] if through_fifo else []
+        process = subprocess.Popen(command + [action, "-k", "key", name] + output, cwd=folder,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        with (open(fifo, "rb") if through_fifo else process.stdout) as reader:
+            assert reader.read(10)
         errors = process.stderr.read()
         process.stderr.close()
+        process.stdout.close()
         assert process.wait(timeout=60) == -signal.SIGPIPE
         assert errors == b""
 

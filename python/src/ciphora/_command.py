@@ -4,6 +4,7 @@ the package. The program's other options (in place, folders, a log) are
 refused; the program has them."""
 from __future__ import annotations
 
+import errno
 import getpass
 import os
 import signal
@@ -510,7 +511,8 @@ def _through(options: Options, key: Key, source: Input, messages: Messages) -> i
         messages.error(f"cannot read {source.name}: {_system_text(failure.error)}{incomplete}")
         return DATA_ERROR
     except _WriteFailure as failure:
-        if isinstance(failure.error, BrokenPipeError):
+        # A pipe's reader that left: standard output's, or that of the pipe -o names.
+        if failure.error.errno == errno.EPIPE:
             _end_as_the_reader_left()
             return DONE
         messages.error(f"cannot write {output.name}: {_system_text(failure.error)}{incomplete}")
