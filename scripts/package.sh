@@ -24,7 +24,8 @@ else
   "$root/scripts/install-deps.sh"
   cmake --preset release -S "$root" >/dev/null
   build="$root/build"
-  cmake --build "$build" -j "$(nproc)" --target ciphora ciphora-bench ciphora_package_files ciphora_python_wheel
+  cmake --build "$build" -j "$(nproc)" --target ciphora ciphora-bench ciphora_shared ciphora_static ciphora_package_files \
+    ciphora_python_wheel
 fi
 (cd "$build" && cpack)
 if [[ -z ${1:-} ]]; then

@@ -1,9 +1,11 @@
 """python -m ciphora against the native program: the same command lines in
 folders alike give the same output, messages, exit status and files."""
 import os
+import pty
 import signal
 import stat
 import subprocess
+import sys
 from pathlib import Path
 
 import pytest
@@ -121,6 +123,50 @@ def test_the_same_as_the_program(native, tmp_path, arguments, standard_input, en
     else:
         assert package.output == program.output
     assert states[1] == states[0]
+
+
+def _on_a_terminal(command, folder: Path, typed):
+    """Runs a command on a new terminal of its own, typing each of `typed`
+    after a prompt; its exit status and all it showed there."""
+    environment = {name: value for name, value in os.environ.items() if name != "CIPHORA_KEY"}
+    pid, terminal = pty.fork()
+    if pid == 0:
+        try:
+            os.chdir(folder)
+            os.execvpe(command[0], command, environment)
+        finally:
+            os._exit(127)
+    shown = b""
+    try:
+        for line in typed:
+            while not shown.endswith(b": "):
+                shown += os.read(terminal, 1024)
+            os.write(terminal, line + b"\n")
+            shown += b"<typed>"
+        while True:
+            shown += os.read(terminal, 1024)
+    except OSError:
+        pass  # the terminal closes with the program
+    finally:
+        os.close(terminal)
+    return os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]), shown
+
+
+@pytest.mark.parametrize("arguments, typed", [
+    (["-e", "-o", "out.cph", "letter.txt"], [KEY_TEXT.encode(), KEY_TEXT.encode()]),
+    (["-e", "-o", "out.cph", "letter.txt"], [KEY_TEXT.encode(), b"001002003004005"]),
+    (["-d", "letter.cph"], [KEY_TEXT.encode()]),
+    (["-d", "letter.cph"], [b"123"]),
+], ids=["enciphering", "two keys that differ", "deciphering", "a bad key"])
+def test_the_key_is_asked_for_on_the_terminal_as_the_program_asks(native, tmp_path, arguments, typed):
+    outcomes, states = [], []
+    for name, command in (("native", [str(native)]), ("python", [sys.executable, "-m", "ciphora"])):
+        folder = _folder(tmp_path / name)
+        outcomes.append(_on_a_terminal(command + arguments, folder, typed))
+        states.append(_state(folder))
+    assert outcomes[1] == outcomes[0]
+    assert states[1] == states[0]
+    assert outcomes[0][1].startswith(b"Key: ")
 
 
 def test_a_new_key_on_standard_output_and_in_a_file(tmp_path):

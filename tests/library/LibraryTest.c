@@ -211,39 +211,37 @@ static void FilesAsTheProgramWritesThem(const char* folder) {
 }
 
 /* kLetterCipher as an editor or a shell stores it. */
-static size_t Stored(int encoding, char* out) {
-    size_t size = 0, at;
+static size_t Stored(int encoding, unsigned char* out) {
+    static const unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
     const size_t length = strlen(kLetterCipher);
-    switch (encoding) {
-        case CIPHORA_ENCODING_UTF8_MARK:
-            (void)memcpy(out, "\xEF\xBB\xBF", 3);
-            (void)memcpy(out + 3, kLetterCipher, length);
-            return length + 3;
-        case CIPHORA_ENCODING_UTF16LE:
-        case CIPHORA_ENCODING_UTF16BE:
-            out[size++] = encoding == CIPHORA_ENCODING_UTF16LE ? '\xFF' : '\xFE';
-            out[size++] = encoding == CIPHORA_ENCODING_UTF16LE ? '\xFE' : '\xFF';
-            for (at = 0; at < length; ++at) {
-                out[size++] = encoding == CIPHORA_ENCODING_UTF16LE ? kLetterCipher[at] : '\0';
-                out[size++] = encoding == CIPHORA_ENCODING_UTF16LE ? '\0' : kLetterCipher[at];
-            }
-            return size;
-        default: (void)memcpy(out, kLetterCipher, length); return length;
+    size_t size = 0, at;
+    if (encoding == CIPHORA_ENCODING_UTF8_MARK)
+        for (at = 0; at < sizeof kUtf8Mark; ++at) out[size++] = kUtf8Mark[at];
+    if (encoding == CIPHORA_ENCODING_UTF16LE || encoding == CIPHORA_ENCODING_UTF16BE) {
+        out[size++] = encoding == CIPHORA_ENCODING_UTF16LE ? 0xFF : 0xFE;
+        out[size++] = encoding == CIPHORA_ENCODING_UTF16LE ? 0xFE : 0xFF;
     }
+    for (at = 0; at < length; ++at) {
+        if (encoding == CIPHORA_ENCODING_UTF16BE) out[size++] = 0;
+        out[size++] = (unsigned char)kLetterCipher[at];
+        if (encoding == CIPHORA_ENCODING_UTF16LE) out[size++] = 0;
+    }
+    return size;
 }
 
 /* Cipher text that was re-encoded deciphers as the program deciphers it, in
  * one call and in pieces of one byte, which split the mark. */
 static void ReencodedCipherTextDeciphersAsInTheProgram(void) {
     const ciphora_key key = Key();
-    char stored[256], plain[64];
+    unsigned char stored[256];
+    char plain[64];
     size_t size, written = 0, total, at;
     int encoding;
     for (encoding = CIPHORA_ENCODING_BYTES; encoding <= CIPHORA_ENCODING_UTF16BE; ++encoding) {
         ciphora_stream* stream = NULL;
         ciphora_decipher_notes notes;
         size = Stored(encoding, stored);
-        CHECK(ciphora_decipher(&key, stored, size, plain, sizeof plain, &written, NULL) == CIPHORA_OK);
+        CHECK(ciphora_decipher(&key, (const char*)stored, size, plain, sizeof plain, &written, NULL) == CIPHORA_OK);
         CHECK(written == strlen(kLetter) && memcmp(plain, kLetter, written) == 0);
 
         CHECK(ciphora_stream_create(&key, CIPHORA_DECIPHER, &stream) == CIPHORA_OK);

@@ -113,11 +113,11 @@ class _FileObjectSink:
 class CiphoraFile(io.BufferedIOBase):
     """A cipher text file read as its plain text ("rb"), or written from it
     ("wb", "xb"), like gzip.GzipFile. Reading streams the file in pieces;
-    writing goes to a temporary file beside the target (or a device or FIFO
-    in place) that close() renames over the target, so that the target is
-    whole or as it was. A with block that ends in an exception, and
-    discard(), leave it as it was. file is a path or a binary file object,
-    which stays open."""
+    writing goes to a temporary file beside the target that close() renames
+    over it, so that the target is whole or as it was. A with block that ends
+    in an exception, and discard(), leave it as it was. file is a path or a
+    binary file object, which stays open; a file object, a device or a FIFO
+    is written in place, and keeps what it took."""
 
     def __init__(self, file: Union[Path, IO[bytes]], mode: str = "rb", *, key: KeyLike) -> None:
         if mode not in ("r", "rb", "w", "wb", "x", "xb"):
