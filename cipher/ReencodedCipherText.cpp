@@ -5,20 +5,32 @@
 
 namespace ciphora {
 
+namespace {
+
+struct Mark {
+    CipherTextEncoding encoding;
+    std::string_view bytes;
+};
+constexpr Mark kMarks[] = {{CipherTextEncoding::Utf8WithMark, "\xEF\xBB\xBF"},
+                           {CipherTextEncoding::Utf16LittleEndian, "\xFF\xFE"},
+                           {CipherTextEncoding::Utf16BigEndian, "\xFE\xFF"}};
+constexpr std::size_t kLongestMark = 3;
+
+bool IsUtf16(CipherTextEncoding encoding) {
+    return encoding == CipherTextEncoding::Utf16LittleEndian || encoding == CipherTextEncoding::Utf16BigEndian;
+}
+
+}  // namespace
+
 CipherTextEncoding EncodingOf(std::string_view firstBytes) {
-    if (firstBytes.starts_with("\xEF\xBB\xBF")) return CipherTextEncoding::Utf8WithMark;
-    if (firstBytes.starts_with("\xFF\xFE")) return CipherTextEncoding::Utf16LittleEndian;
-    if (firstBytes.starts_with("\xFE\xFF")) return CipherTextEncoding::Utf16BigEndian;
+    for (const Mark& mark : kMarks)
+        if (firstBytes.starts_with(mark.bytes)) return mark.encoding;
     return CipherTextEncoding::Bytes;
 }
 
 std::size_t MarkLength(CipherTextEncoding encoding) {
-    switch (encoding) {
-        case CipherTextEncoding::Bytes: return 0;
-        case CipherTextEncoding::Utf8WithMark: return 3;
-        case CipherTextEncoding::Utf16LittleEndian:
-        case CipherTextEncoding::Utf16BigEndian: return 2;
-    }
+    for (const Mark& mark : kMarks)
+        if (mark.encoding == encoding) return mark.bytes.size();
     return 0;
 }
 
@@ -32,29 +44,103 @@ std::string EncodingName(CipherTextEncoding encoding) {
     return {};
 }
 
+bool BeginsMark(std::string_view firstBytes) {
+    return std::any_of(std::begin(kMarks), std::end(kMarks), [&](const Mark& mark) {
+        return firstBytes.size() < mark.bytes.size() && mark.bytes.starts_with(firstBytes);
+    });
+}
+
+void BytesOfUnits(const char* units, std::size_t count, CipherTextEncoding encoding, char* bytes) {
+    const std::size_t low = encoding == CipherTextEncoding::Utf16LittleEndian ? 0 : 1;
+    for (std::size_t unit = 0; unit < count; ++unit) {
+        const char lowByte = units[2 * unit + low];
+        const char highByte = units[2 * unit + 1 - low];
+        bytes[unit] = highByte == 0 && static_cast<unsigned char>(lowByte) < 0x80 ? lowByte : '?';
+    }
+}
+
 ReencodedCipherText::ReencodedCipherText(ByteSource& afterMark, CipherTextEncoding encoding)
     : source_(afterMark), encoding_(encoding) {}
 
 std::size_t ReencodedCipherText::Read(void* buffer, std::size_t size) {
-    if (encoding_ != CipherTextEncoding::Utf16LittleEndian && encoding_ != CipherTextEncoding::Utf16BigEndian)
-        return source_.Read(buffer, size);
+    if (!IsUtf16(encoding_)) return source_.Read(buffer, size);
     units_.resize(2 * size);
     const std::size_t got = source_.Read(units_.data(), units_.size());
     // A last byte without its pair is a unit cut short: nothing to read.
-    const std::size_t low = encoding_ == CipherTextEncoding::Utf16LittleEndian ? 0 : 1;
-    auto* bytes = static_cast<char*>(buffer);
-    for (std::size_t unit = 0; unit < got / 2; ++unit) {
-        const char lowByte = units_[2 * unit + low];
-        const char highByte = units_[2 * unit + 1 - low];
-        bytes[unit] = highByte == 0 && static_cast<unsigned char>(lowByte) < 0x80 ? lowByte : '?';
-    }
+    BytesOfUnits(units_.data(), got / 2, encoding_, static_cast<char*>(buffer));
     return got / 2;
 }
 
 std::optional<std::uint64_t> ReencodedCipherText::Size() const {
     const std::optional<std::uint64_t> size = source_.Size();
-    if (!size || encoding_ == CipherTextEncoding::Bytes || encoding_ == CipherTextEncoding::Utf8WithMark) return size;
+    if (!size || !IsUtf16(encoding_)) return size;
     return *size / 2;
+}
+
+std::string_view ReencodedCipherPieces::Feed(std::string_view piece, std::string& room) {
+    if (encoding_) return Pass(piece, room);
+    const std::size_t heldBefore = held_.size();
+    const std::size_t looked = std::min(piece.size(), kLongestMark - heldBefore);
+    held_.append(piece.substr(0, looked));
+    if (BeginsMark(held_)) return {};
+    encoding_ = EncodingOf(held_);
+    const std::size_t mark = MarkLength(*encoding_);
+    // Where the piece holds all the first bytes, the text after the mark is
+    // the rest of the piece, which passes as it stands.
+    if (heldBefore == 0) {
+        held_.clear();
+        return Pass(piece.substr(mark), room);
+    }
+    std::string afterMark = held_.substr(mark);
+    afterMark.append(piece.substr(looked));
+    held_.clear();
+    if (!IsUtf16(*encoding_)) {
+        room = std::move(afterMark);
+        return room;
+    }
+    return Pass(afterMark, room);
+}
+
+std::string_view ReencodedCipherPieces::Pass(std::string_view text, std::string& room) {
+    if (!IsUtf16(*encoding_)) return text;
+    room.resize((held_.size() + text.size()) / 2);
+    if (room.empty()) {
+        held_.append(text);
+        return {};
+    }
+    char* bytes = room.data();
+    // A unit that the last piece began.
+    if (!held_.empty()) {
+        const char unit[2] = {held_.front(), text.front()};
+        BytesOfUnits(unit, 1, *encoding_, bytes++);
+        text.remove_prefix(1);
+    }
+    BytesOfUnits(text.data(), text.size() / 2, *encoding_, bytes);
+    held_.assign(text.substr(text.size() - text.size() % 2));
+    return room;
+}
+
+std::string_view ReencodedCipherPieces::Finish(std::string& room) {
+    if (encoding_) {
+        // A last byte without its pair is a unit cut short: nothing to read.
+        held_.clear();
+        return {};
+    }
+    encoding_ = EncodingOf(held_);
+    room = std::move(held_);
+    held_.clear();
+    return room;
+}
+
+UnmarkedCipherText::UnmarkedCipherText(ByteSource& stored, const std::string& first)
+    : encoding_(EncodingOf(first)),
+      afterMark_(first.substr(MarkLength(encoding_)), stored),
+      reencoded_(afterMark_, encoding_) {}
+
+std::string UnmarkedCipherText::FirstBytes(ByteSource& source) {
+    std::string first(kLongestMark, '\0');
+    first.resize(source.Read(first.data(), first.size()));
+    return first;
 }
 
 std::size_t PeekedSource::Read(void* buffer, std::size_t size) {

@@ -22,11 +22,18 @@ CipherTextEncoding EncodingOf(std::string_view firstBytes);
 std::size_t MarkLength(CipherTextEncoding encoding);
 // "UTF-16LE with a byte-order mark" and the like.
 std::string EncodingName(CipherTextEncoding encoding);
+// Whether `firstBytes` begin a mark without holding it whole yet: only more
+// bytes can tell the encoding.
+bool BeginsMark(std::string_view firstBytes);
+
+// Turns `count` UTF-16 units of cipher text into the bytes the cipher wrote,
+// one each: a unit outside ASCII becomes "?", which deciphering skips like
+// any other character that is no digit.
+void BytesOfUnits(const char* units, std::size_t count, CipherTextEncoding encoding, char* bytes);
 
 // The bytes of cipher text as the cipher wrote them, read from a source that
 // holds it re-encoded, after its mark: UTF-8 passes as it is, UTF-16 units
-// become one byte each (a unit outside ASCII becomes "?", which deciphering
-// skips like any other character that is no digit).
+// become one byte each (BytesOfUnits).
 class ReencodedCipherText : public ByteSource {
 public:
     ReencodedCipherText(ByteSource& afterMark, CipherTextEncoding encoding);
@@ -37,6 +44,31 @@ private:
     ByteSource& source_;
     CipherTextEncoding encoding_;
     std::vector<char> units_;
+};
+
+// What ReencodedCipherText reads, for a text that is handed over in pieces
+// instead: the bytes the cipher wrote, after a mark that may arrive split
+// over several pieces. Copies are cheap, so a piece can be tried on a copy
+// that is kept only when what it gives is taken.
+class ReencodedCipherPieces {
+public:
+    // The cipher text that `piece` gives: a view of the piece itself where it
+    // passes unchanged, else of `room`; valid until either changes.
+    std::string_view Feed(std::string_view piece, std::string& room);
+    // At the end of the text: the first bytes of a text too short to hold
+    // the mark they began, which stand for themselves.
+    std::string_view Finish(std::string& room);
+    // Known once the first bytes of the text tell it, and after Finish.
+    std::optional<CipherTextEncoding> Encoding() const { return encoding_; }
+
+private:
+    // The rest of the text once its encoding is known.
+    std::string_view Pass(std::string_view text, std::string& room);
+
+    std::optional<CipherTextEncoding> encoding_;
+    // The first bytes while they may begin a mark; then the first half of
+    // a UTF-16 unit that a piece cut.
+    std::string held_;
 };
 
 // A source read again from its start after its first bytes were looked at.
@@ -50,6 +82,26 @@ private:
     std::string peeked_;
     std::size_t taken_ = 0;
     ByteSource& rest_;
+};
+
+// The cipher text in a source that may hold it re-encoded, as the cipher
+// wrote it: the first bytes are looked at, and a mark is passed over.
+class UnmarkedCipherText : public ByteSource {
+public:
+    // Reads the first bytes; raises ReadFailure.
+    explicit UnmarkedCipherText(ByteSource& stored) : UnmarkedCipherText(stored, FirstBytes(stored)) {}
+    CipherTextEncoding Encoding() const { return encoding_; }
+    std::size_t Read(void* buffer, std::size_t size) override { return reencoded_.Read(buffer, size); }
+    std::optional<std::uint64_t> Size() const override { return reencoded_.Size(); }
+
+private:
+    UnmarkedCipherText(ByteSource& stored, const std::string& first);
+    // A mark is at most three bytes; a stream gives them up only once.
+    static std::string FirstBytes(ByteSource& source);
+
+    CipherTextEncoding encoding_;
+    PeekedSource afterMark_;
+    ReencodedCipherText reencoded_;
 };
 
 }  // namespace ciphora

@@ -1,7 +1,7 @@
 # What `cmake --install` puts where, and the packages CPack makes of it:
-# Debian packages "ciphora" (the command-line program and its manual page)
-# and "ciphora-bench" (the window) on Linux, a .zip with ciphora.exe on
-# Windows. The version is the project's.
+# Debian packages "ciphora" (the command-line program and its manual page),
+# "ciphora-bench" (the window), the libraries and "python3-ciphora" on Linux,
+# a .zip with ciphora.exe on Windows. The version is the project's.
 
 include(GNUInstallDirs)
 
@@ -58,6 +58,9 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/docs/debian/libciphora1.lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME libciphora1 COMPONENT libciphora1)
   ciphora_install_package_docs(libciphora-dev)
+  if(CIPHORA_BUILD_PYTHON)
+    ciphora_install_package_docs(python3-ciphora)
+  endif()
 
   if(CIPHORA_BUILD_BENCH)
     install(TARGETS ciphora-bench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ciphora-bench)
@@ -81,6 +84,9 @@ set(CPACK_COMPONENTS_ALL ciphora libciphora1 libciphora-dev)
 if(CIPHORA_BUILD_BENCH AND NOT WIN32)
   list(APPEND CPACK_COMPONENTS_ALL ciphora-bench)
 endif()
+if(CIPHORA_BUILD_PYTHON)
+  list(APPEND CPACK_COMPONENTS_ALL python3-ciphora)
+endif()
 
 if(WIN32)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Encipher and decipher text with a position-keyed substitution cipher")
@@ -100,6 +106,13 @@ else()
   set(CPACK_DEBIAN_LIBCIPHORA-DEV_PACKAGE_NAME libciphora-dev)
   set(CPACK_DEBIAN_LIBCIPHORA-DEV_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_LIBCIPHORA-DEV_PACKAGE_DEPENDS "libciphora1 (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_PYTHON3-CIPHORA_PACKAGE_NAME python3-ciphora)
+  set(CPACK_DEBIAN_PYTHON3-CIPHORA_PACKAGE_SECTION python)
+  # Its extension is on the stable ABI of Python 3.9 and later. dpkg-shlibdeps
+  # finds libciphora.so.1 in this build, and says nothing of the package that
+  # holds it: that is this very libciphora1.
+  set(CPACK_DEBIAN_PYTHON3-CIPHORA_PACKAGE_DEPENDS "python3 (>= 3.9), libciphora1 (>= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/library)
   # The shared library's shlibs file, and the ldconfig trigger that Debian
   # asks for instead of maintainer scripts.
   file(WRITE ${PROJECT_BINARY_DIR}/debian/libciphora1/shlibs "libciphora 1 libciphora1 (>= ${PROJECT_VERSION})\n")
@@ -122,6 +135,8 @@ else()
     "position-keyed substitution cipher, shared library\nThe C interface of the Ciphora cipher for other programs: keys, enciphering\nand deciphering in one call or in pieces, and whole files written atomically,\nbyte for byte as the ciphora program writes them.")
   set(CPACK_DEBIAN_LIBCIPHORA-DEV_DESCRIPTION
     "position-keyed substitution cipher, development files\nThe header, the static library, the link to the shared one, a CMake package\n(find_package(Ciphora)) and a pkg-config file (ciphora) for building programs\nwith the C interface of the Ciphora cipher.")
+  set(CPACK_DEBIAN_PYTHON3-CIPHORA_DESCRIPTION
+    "position-keyed substitution cipher, Python 3 package\nThe Ciphora cipher for Python: one-call functions, streams, open() for cipher\ntext files, checks as ciphora -t makes them, and python3 -m ciphora, over\nlibciphora, byte for byte as the ciphora program writes and reads.")
   set(CPACK_DEBIAN_CIPHORA-BENCH_DESCRIPTION
     "test bench window of the Ciphora cipher\nEnciphers and deciphers text interactively, times the cipher and makes new\nsubstitution tables from the timing of key presses.")
   # Installed binaries carry no symbols, as Debian ships them.

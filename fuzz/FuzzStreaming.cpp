@@ -1,8 +1,11 @@
 // The library's streams, fed random pieces, give the one-call result in both
-// directions, and say the same about texts that are no cipher text.
+// directions, and say the same about texts that are no cipher text; so does
+// its checker. Pieces split the byte-order mark of re-encoded cipher text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "FuzzPlatform.h"
@@ -63,6 +66,22 @@ Outcome InPieces(const ciphora_key& key, int direction, const std::uint8_t* inpu
     return outcome;
 }
 
+// The checker's result for the pieces `InPieces` would cut.
+ciphora_check_result CheckedInPieces(const std::uint8_t* input, std::size_t size, const std::uint8_t* sizes,
+                                     std::size_t sizeCount) {
+    ciphora_checker* checker = nullptr;
+    FUZZ_CHECK(ciphora_checker_create(&checker) == CIPHORA_OK);
+    for (std::size_t at = 0, turn = 0; at < size; ++turn) {
+        const std::size_t piece = std::min<std::size_t>(size - at, sizeCount > 0 ? sizes[turn % sizeCount] + 1 : 1);
+        FUZZ_CHECK(ciphora_checker_feed(checker, reinterpret_cast<const char*>(input + at), piece) == CIPHORA_OK);
+        at += piece;
+    }
+    ciphora_check_result result;
+    FUZZ_CHECK(ciphora_checker_finish(checker, &result) == CIPHORA_OK);
+    ciphora_checker_free(checker);
+    return result;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,5 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(whole.result == pieces.result);
     FUZZ_CHECK(whole.bytes == pieces.bytes);
     FUZZ_CHECK(whole.reduced == pieces.reduced);
+
+    ciphora_check_result checked;
+    FUZZ_CHECK(ciphora_check(reinterpret_cast<const char*>(input), inputSize, &checked) == CIPHORA_OK);
+    const ciphora_check_result checkedInPieces = CheckedInPieces(input, inputSize, sizes, sizeCount);
+    FUZZ_CHECK(std::memcmp(&checked, &checkedInPieces, sizeof checked) == 0);
     return 0;
 }

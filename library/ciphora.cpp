@@ -13,8 +13,10 @@
 
 #include "cipher/CipherKernel.h"
 #include "cipher/CipherText.h"
+#include "cipher/CipherTextCheck.h"
 #include "cipher/CipherTextDecoder.h"
 #include "cipher/FileStreams.h"
+#include "cipher/ReencodedCipherText.h"
 #include "cipher/SubstitutionTables.h"
 #include "support/OutputFile.h"
 #include "support/ReadOnlyFile.h"
@@ -33,6 +35,24 @@ bool IsValidKey(const ciphora_key& key) {
     return std::none_of(std::begin(key.values), std::end(key.values), [](unsigned char v) { return v == 0; });
 }
 
+// The system's error behind the last failed file operation of this thread.
+struct SystemFailure {
+    long error = 0;
+    std::string text;
+};
+thread_local SystemFailure lastSystemFailure;
+
+// Returns `result` for a file operation that failed with `error`, which the
+// caller can ask about.
+int FailedWith(int result, const RuntimeError& error) noexcept {
+    try {
+        lastSystemFailure = {error.SystemError(), error.SystemText()};
+    } catch (...) {
+        lastSystemFailure = {error.SystemError(), {}};
+    }
+    return result;
+}
+
 // Runs `body`, which returns a result code, turning what it throws into one.
 template <typename Body>
 int Guarded(Body body) noexcept {
@@ -40,13 +60,13 @@ int Guarded(Body body) noexcept {
         return body();
     } catch (const std::bad_alloc&) {
         return CIPHORA_ERROR_MEMORY;
-    } catch (const ReadFailure&) {
-        return CIPHORA_ERROR_INPUT;
-    } catch (const WriteFailure&) {
-        return CIPHORA_ERROR_OUTPUT;
-    } catch (const RuntimeError&) {
+    } catch (const ReadFailure& failure) {
+        return FailedWith(CIPHORA_ERROR_INPUT, failure);
+    } catch (const WriteFailure& failure) {
+        return FailedWith(CIPHORA_ERROR_OUTPUT, failure);
+    } catch (const RuntimeError& error) {
         // What else the system refuses happens on the way out.
-        return CIPHORA_ERROR_OUTPUT;
+        return FailedWith(CIPHORA_ERROR_OUTPUT, error);
     } catch (...) {
         // Allocation is all that is left to fail (std::length_error too).
         return CIPHORA_ERROR_MEMORY;
@@ -66,16 +86,28 @@ public:
     CipherTextDecoder::ReductionObserver Observer() {
         return [this](int, std::uint64_t index) {
             if (count_ > 0 && index == last_) return;
-            ++count_;
+            if (count_++ == 0) first_ = index;
             last_ = index;
         };
     }
     std::uint64_t Count() const { return count_; }
+    std::uint64_t First() const { return first_; }
 
 private:
     std::uint64_t count_ = 0;
+    std::uint64_t first_ = 0;
     std::uint64_t last_ = 0;
 };
+
+int EncodingCode(CipherTextEncoding encoding) {
+    switch (encoding) {
+        case CipherTextEncoding::Bytes: return CIPHORA_ENCODING_BYTES;
+        case CipherTextEncoding::Utf8WithMark: return CIPHORA_ENCODING_UTF8_MARK;
+        case CipherTextEncoding::Utf16LittleEndian: return CIPHORA_ENCODING_UTF16LE;
+        case CipherTextEncoding::Utf16BigEndian: return CIPHORA_ENCODING_UTF16BE;
+    }
+    return CIPHORA_ENCODING_BYTES;
+}
 
 // Room for deciphered text that the thread keeps between calls, so that the
 // pages of a large result are not faulted in afresh every time.
@@ -99,34 +131,43 @@ std::size_t DigitsIn(const void* text, std::size_t size) {
 }
 
 // The input of a file function: a file of known size, or a stream (a pipe).
+// Cipher text that was re-encoded is read as the bytes it was, in order.
 struct FileInput {
-    explicit FileInput(const std::string& path) {
+    FileInput(const std::string& path, bool cipherText) {
         SystemFile opened = SystemFile::OpenForReading(path);
         if (opened.IsOrdinary()) {
             file.emplace(std::move(opened));
-            positioned.emplace(*file);
-            source = std::make_unique<FileInOrder>(*file);
+            stored = std::make_unique<FileInOrder>(*file);
+            std::string first(3, '\0');
+            first.resize(file->ReadAt(0, first.data(), first.size()));
+            if (!cipherText || EncodingOf(first) == CipherTextEncoding::Bytes) {
+                positioned.emplace(*file);
+                source = std::move(stored);
+                return;
+            }
         } else {
-            source = std::make_unique<StreamSource>(std::move(opened));
+            stored = std::make_unique<StreamSource>(std::move(opened));
         }
+        source = cipherText ? std::make_unique<UnmarkedCipherText>(*stored) : std::move(stored);
     }
     std::optional<ReadOnlyFile> file;
     std::optional<FileSource> positioned;
+    std::unique_ptr<ByteSource> stored;
     std::unique_ptr<ByteSource> source;
 };
 
 // Opens, runs `pass` from the input into the output and commits; nothing is
 // replaced when the pass fails or `pass` says so.
 template <typename Pass>
-int ThroughFiles(const ciphora_key* key, const char* input_path, const char* output_path, Pass pass) {
+int ThroughFiles(const ciphora_key* key, const char* input_path, const char* output_path, bool deciphering, Pass pass) {
     if (key == nullptr || input_path == nullptr || output_path == nullptr) return CIPHORA_ERROR_ARGUMENT;
     if (!IsValidKey(*key)) return CIPHORA_ERROR_KEY;
     return Guarded([&] {
         std::optional<FileInput> input;
         try {
-            input.emplace(input_path);
-        } catch (const RuntimeError&) {
-            return CIPHORA_ERROR_INPUT;
+            input.emplace(input_path, deciphering);
+        } catch (const RuntimeError& error) {
+            return FailedWith(CIPHORA_ERROR_INPUT, error);
         }
         const CipherKernel kernel = KernelOf(*key);
         OutputFile output(output_path);
@@ -136,6 +177,36 @@ int ThroughFiles(const ciphora_key* key, const char* input_path, const char* out
         if (result == CIPHORA_OK) output.Commit();
         return result;
     });
+}
+
+// Deciphers cipher text as the cipher wrote it (ciphora_decipher); raises
+// what allocation raises.
+int DecipherText(const ciphora_key& key, std::string_view cipher, void* out, size_t capacity, size_t* written,
+                 uint64_t* reduced_codes) {
+    const std::size_t size = cipher.size();
+    const CipherKernel kernel = KernelOf(key);
+    const auto* text = reinterpret_cast<const Byte*>(cipher.data());
+    // With room for the most the text can give, the canonical lines at
+    // its start go straight into `out`; they hold no code above 255.
+    std::size_t direct = 0;
+    if (out != nullptr && capacity >= ciphora_deciphered_bound(size))
+        direct = kernel.DecipherCanonicalLines(text, size, 0, ciphora_deciphered_bound(size), static_cast<Byte*>(out));
+    const std::size_t taken = static_cast<std::size_t>(SpanCipherSize(0, direct));
+    // The rest the lenient way, as if those codes had been read by it.
+    ReducedCodes reduced;
+    CipherTextDecoder decoder(kernel, direct, reduced.Observer());
+    std::string& rest = ScratchText(ciphora_deciphered_bound(size - taken));
+    decoder.Feed(text + taken, size - taken, rest);
+    decoder.Finish(rest, size);
+    const std::size_t total = direct + rest.size();
+    if (total == 0 && size > 0) return CIPHORA_ERROR_NO_CIPHER_TEXT;
+    if (!Fits(total, capacity, written)) return CIPHORA_ERROR_CAPACITY;
+    if (total > 0 && out == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    std::copy(rest.begin(), rest.end(), static_cast<char*>(out) + direct);
+    ReleaseScratch(rest);
+    *written = total;
+    if (reduced_codes != nullptr) *reduced_codes = reduced.Count();
+    return CIPHORA_OK;
 }
 
 }  // namespace
@@ -150,12 +221,52 @@ struct ciphora_stream {
     }
     CipherKernel kernel;
     int direction;
-    std::uint64_t taken = 0;  // bytes fed so far
+    std::uint64_t taken = 0;  // bytes fed so far; when deciphering, of the cipher text as the cipher wrote it
     ReducedCodes reduced;
     std::optional<CipherTextDecoder> decoder;
+    ReencodedCipherPieces pieces;       // of the cipher text as it was stored
+    std::string room;                   // for what the pieces give when re-encoded
     std::uint64_t plainLength = 0;      // deciphered so far
     std::optional<std::string> ending;  // what finish gives, once worked out
     bool finished = false;
+};
+
+// What a checker holds between calls.
+struct ciphora_checker {
+    ReencodedCipherPieces pieces;
+    std::string room;
+    CipherTextCheck check;
+    bool finished = false;
+
+    void Feed(std::string_view text) {
+        const std::string_view bytes = pieces.Feed(text, room);
+        check.Feed(bytes.data(), bytes.size());
+    }
+    void Finish(ciphora_check_result& result) {
+        const std::string_view bytes = pieces.Finish(room);
+        check.Feed(bytes.data(), bytes.size());
+        check.Finish();
+        result = {};
+        result.sound = check.Sound() ? 1 : 0;
+        result.encoding = EncodingCode(*pieces.Encoding());
+        result.codes = check.Codes();
+        result.reduced = check.CodesAbove255();
+        if (const auto& deviation = check.FirstDeviation()) {
+            result.line = deviation->line;
+            result.column = deviation->column;
+            const std::size_t length = std::min(deviation->what.size(), sizeof result.deviation - 1);
+            std::copy_n(deviation->what.begin(), length, result.deviation);
+        }
+        finished = true;
+    }
+};
+
+// What an output holds: the file, until it fails or is committed.
+struct ciphora_output {
+    ciphora_output(const std::string& path, const NewFileTraits& traits)
+        : file(std::in_place, path, traits), replaces(file->Replaces()) {}
+    std::optional<OutputFile> file;
+    const bool replaces;
 };
 
 extern "C" {
@@ -213,30 +324,12 @@ int ciphora_decipher(const ciphora_key* key, const char* cipher, size_t size, vo
     if (key == nullptr || written == nullptr || (cipher == nullptr && size > 0)) return CIPHORA_ERROR_ARGUMENT;
     if (!IsValidKey(*key)) return CIPHORA_ERROR_KEY;
     return Guarded([&] {
-        const CipherKernel kernel = KernelOf(*key);
-        const auto* text = reinterpret_cast<const Byte*>(cipher);
-        // With room for the most the text can give, the canonical lines at
-        // its start go straight into `out`; they hold no code above 255.
-        std::size_t direct = 0;
-        if (out != nullptr && capacity >= ciphora_deciphered_bound(size))
-            direct =
-                kernel.DecipherCanonicalLines(text, size, 0, ciphora_deciphered_bound(size), static_cast<Byte*>(out));
-        const std::size_t taken = static_cast<std::size_t>(SpanCipherSize(0, direct));
-        // The rest the lenient way, as if those codes had been read by it.
-        ReducedCodes reduced;
-        CipherTextDecoder decoder(kernel, direct, reduced.Observer());
-        std::string& rest = ScratchText(ciphora_deciphered_bound(size - taken));
-        decoder.Feed(text + taken, size - taken, rest);
-        decoder.Finish(rest, size);
-        const std::size_t total = direct + rest.size();
-        if (total == 0 && size > 0) return CIPHORA_ERROR_NO_CIPHER_TEXT;
-        if (!Fits(total, capacity, written)) return CIPHORA_ERROR_CAPACITY;
-        if (total > 0 && out == nullptr) return CIPHORA_ERROR_ARGUMENT;
-        std::copy(rest.begin(), rest.end(), static_cast<char*>(out) + direct);
-        ReleaseScratch(rest);
-        *written = total;
-        if (reduced_codes != nullptr) *reduced_codes = reduced.Count();
-        return CIPHORA_OK;
+        // Cipher text as the cipher wrote it passes as it stands.
+        ReencodedCipherPieces pieces;
+        std::string room;
+        std::string_view text = pieces.Feed({cipher, size}, room);
+        if (!pieces.Encoding()) text = pieces.Finish(room);
+        return DecipherText(*key, text, out, capacity, written, reduced_codes);
     });
 }
 
@@ -273,15 +366,20 @@ int ciphora_stream_feed(ciphora_stream* stream, const void* input, size_t size, 
             *written = needed;
             return CIPHORA_OK;
         }
+        // Tried on a copy: a feed refused for want of room takes nothing.
+        ReencodedCipherPieces pieces = stream->pieces;
+        const std::string_view text = pieces.Feed({static_cast<const char*>(input), size}, stream->room);
         const std::size_t needed =
-            (static_cast<std::size_t>(stream->decoder->PartialDigits()) + DigitsIn(input, size)) / kDigitsPerCode;
+            (static_cast<std::size_t>(stream->decoder->PartialDigits()) + DigitsIn(text.data(), text.size())) /
+            kDigitsPerCode;
         if (!Fits(needed, capacity, written)) return CIPHORA_ERROR_CAPACITY;
         if (needed > 0 && out == nullptr) return CIPHORA_ERROR_ARGUMENT;
         std::string plain;
         plain.reserve(needed);
-        stream->decoder->Feed(bytes, size, plain);
+        stream->decoder->Feed(reinterpret_cast<const Byte*>(text.data()), text.size(), plain);
         std::copy(plain.begin(), plain.end(), static_cast<char*>(out));
-        stream->taken += size;
+        stream->pieces = std::move(pieces);
+        stream->taken += text.size();
         stream->plainLength += plain.size();
         *written = plain.size();
         return CIPHORA_OK;
@@ -298,6 +396,8 @@ int ciphora_stream_finish(ciphora_stream* stream, void* out, size_t capacity, si
             if (stream->direction == CIPHORA_ENCIPHER) {
                 if (stream->taken % kCodesPerLine != 0) ending = "\r\n";
             } else {
+                // The first bytes of a text too short for its mark hold no digit.
+                stream->taken += stream->pieces.Finish(stream->room).size();
                 stream->decoder->Finish(ending, stream->taken);
             }
             stream->ending = std::move(ending);
@@ -317,8 +417,67 @@ int ciphora_stream_finish(ciphora_stream* stream, void* out, size_t capacity, si
 
 void ciphora_stream_free(ciphora_stream* stream) { delete stream; }
 
+const char* ciphora_encoding_name(int encoding) {
+    switch (encoding) {
+        case CIPHORA_ENCODING_BYTES: return "bytes";
+        case CIPHORA_ENCODING_UTF8_MARK: return "UTF-8 with a byte-order mark";
+        case CIPHORA_ENCODING_UTF16LE: return "UTF-16LE with a byte-order mark";
+        case CIPHORA_ENCODING_UTF16BE: return "UTF-16BE with a byte-order mark";
+        default: return "unknown encoding";
+    }
+}
+
+int ciphora_stream_notes(const ciphora_stream* stream, ciphora_decipher_notes* notes) {
+    if (stream == nullptr || notes == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    *notes = {};
+    if (stream->direction != CIPHORA_DECIPHER) return CIPHORA_OK;
+    notes->reduced_codes = stream->reduced.Count();
+    notes->first_reduced = stream->reduced.First();
+    notes->unfinished_digits = stream->ending ? stream->decoder->UnfinishedDigits() : 0;
+    notes->encoding = EncodingCode(stream->pieces.Encoding().value_or(CipherTextEncoding::Bytes));
+    return CIPHORA_OK;
+}
+
+int ciphora_check(const char* text, size_t size, ciphora_check_result* result) {
+    if (result == nullptr || (text == nullptr && size > 0)) return CIPHORA_ERROR_ARGUMENT;
+    return Guarded([&] {
+        ciphora_checker checker;
+        checker.Feed({text, size});
+        checker.Finish(*result);
+        return CIPHORA_OK;
+    });
+}
+
+int ciphora_checker_create(ciphora_checker** checker) {
+    if (checker == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    return Guarded([&] {
+        *checker = new ciphora_checker;
+        return CIPHORA_OK;
+    });
+}
+
+int ciphora_checker_feed(ciphora_checker* checker, const char* text, size_t size) {
+    if (checker == nullptr || (text == nullptr && size > 0)) return CIPHORA_ERROR_ARGUMENT;
+    if (checker->finished) return CIPHORA_ERROR_STATE;
+    return Guarded([&] {
+        checker->Feed({text, size});
+        return CIPHORA_OK;
+    });
+}
+
+int ciphora_checker_finish(ciphora_checker* checker, ciphora_check_result* result) {
+    if (checker == nullptr || result == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    if (checker->finished) return CIPHORA_ERROR_STATE;
+    return Guarded([&] {
+        checker->Finish(*result);
+        return CIPHORA_OK;
+    });
+}
+
+void ciphora_checker_free(ciphora_checker* checker) { delete checker; }
+
 int ciphora_encipher_file(const ciphora_key* key, const char* input_path, const char* output_path) {
-    return ThroughFiles(key, input_path, output_path, [](const CipherKernel& kernel, auto& in, auto& out) {
+    return ThroughFiles(key, input_path, output_path, false, [](const CipherKernel& kernel, auto& in, auto& out) {
         EncipherStream(kernel, in, out);
         return CIPHORA_OK;
     });
@@ -326,7 +485,7 @@ int ciphora_encipher_file(const ciphora_key* key, const char* input_path, const 
 
 int ciphora_decipher_file(const ciphora_key* key, const char* input_path, const char* output_path,
                           uint64_t* reduced_codes) {
-    return ThroughFiles(key, input_path, output_path, [&](const CipherKernel& kernel, auto& in, auto& out) {
+    return ThroughFiles(key, input_path, output_path, true, [&](const CipherKernel& kernel, auto& in, auto& out) {
         ReducedCodes reduced;
         const DecipherSummary summary = DecipherStream(kernel, in, out, reduced.Observer());
         // An empty plain text would only lose the output.
@@ -334,6 +493,49 @@ int ciphora_decipher_file(const ciphora_key* key, const char* input_path, const 
         if (reduced_codes != nullptr) *reduced_codes = reduced.Count();
         return CIPHORA_OK;
     });
+}
+
+int ciphora_output_open(const char* path, int permission_bits, ciphora_output** output) {
+    if (path == nullptr || output == nullptr || permission_bits < -1 || permission_bits > 07777)
+        return CIPHORA_ERROR_ARGUMENT;
+    return Guarded([&] {
+        NewFileTraits traits;
+        if (permission_bits >= 0) traits.permissionBits = static_cast<unsigned>(permission_bits);
+        *output = new ciphora_output(path, traits);
+        return CIPHORA_OK;
+    });
+}
+
+int ciphora_output_write(ciphora_output* output, const void* data, size_t size) {
+    if (output == nullptr || (data == nullptr && size > 0)) return CIPHORA_ERROR_ARGUMENT;
+    if (!output->file) return CIPHORA_ERROR_STATE;
+    const int result = Guarded([&] {
+        output->file->Sink().Write(data, size);
+        return CIPHORA_OK;
+    });
+    // A temporary file that failed is gone; a device keeps what it took.
+    if (result != CIPHORA_OK) output->file.reset();
+    return result;
+}
+
+int ciphora_output_commit(ciphora_output* output) {
+    if (output == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    if (!output->file) return CIPHORA_ERROR_STATE;
+    const int result = Guarded([&] {
+        output->file->Commit();
+        return CIPHORA_OK;
+    });
+    output->file.reset();
+    return result;
+}
+
+int ciphora_output_replaces(const ciphora_output* output) { return output != nullptr && output->replaces ? 1 : 0; }
+
+void ciphora_output_free(ciphora_output* output) { delete output; }
+
+long ciphora_system_error(const char** text) {
+    if (text != nullptr) *text = lastSystemFailure.text.c_str();
+    return lastSystemFailure.error;
 }
 
 const char* ciphora_error_text(int code) {

@@ -3,16 +3,20 @@
 # clang-format would change, and on any clang-tidy finding (.clang-tidy says
 # which checks, and why some are left out) in every translation unit: the
 # Release build's, the fuzz targets', the Windows build's and the ARM64
-# kernel.
+# kernel; and on anything pyflakes finds in the Python code.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-# Debian's clang-format and clang-tidy, of the same version as its clang.
-scripts/install-deps.sh clang clang-format clang-tidy g++-mingw-w64-x86-64-posix
+# Debian's clang-format and clang-tidy, of the same version as its clang, and
+# Debian's pyflakes.
+scripts/install-deps.sh clang clang-format clang-tidy g++-mingw-w64-x86-64-posix python3-pyflakes
 
 echo "== clang-format"
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+git ls-files '*.cpp' '*.h' python/src/_ciphora.c | xargs clang-format --dry-run -Werror
+
+echo "== pyflakes"
+git ls-files '*.py' | xargs /usr/bin/python3 -m pyflakes
 
 echo "== clang-tidy"
 export WINEDEBUG=-all WINEPREFIX="$root/build-windows/wine"

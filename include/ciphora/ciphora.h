@@ -9,9 +9,9 @@
  *
  * The interface is C99 and C++ alike; no exception and no C++ type crosses
  * it. Every function may be called from any thread at the same time as any
- * other, except that one ciphora_stream must not be used by two threads at
- * once. Pointers that a function takes are only read or written during the
- * call.
+ * other, except that one ciphora_stream, ciphora_checker or ciphora_output
+ * must not be used by two threads at once. Pointers that a function takes are
+ * only read or written during the call.
  *
  * Functions that return int return CIPHORA_OK (0) or one of the error codes
  * below; ciphora_error_text names them.
@@ -47,7 +47,7 @@ extern "C" {
 #define CIPHORA_ERROR_MEMORY 5         /* memory ran out */
 #define CIPHORA_ERROR_INPUT 6          /* an input file could not be opened or read */
 #define CIPHORA_ERROR_OUTPUT 7         /* an output file could not be written; an old one is kept */
-#define CIPHORA_ERROR_STATE 8          /* a stream used after it was finished */
+#define CIPHORA_ERROR_STATE 8          /* a stream, checker or output used after it was finished */
 
 /* A key: its five values, each from 1 to 255. A small value that may live on
  * the stack; fill it with ciphora_key_parse. */
@@ -80,7 +80,9 @@ CIPHORA_API int ciphora_encipher(const ciphora_key* key, const void* plain, size
                                  size_t* written);
 
 /* Deciphers the size bytes of cipher text at cipher into out, as leniently as
- * the program: every character that is not a digit is skipped, the digits are
+ * the program: text that an editor or a shell re-encoded (see
+ * CIPHORA_ENCODING_BYTES below) is read as the bytes the cipher wrote, after
+ * its mark; every character that is not a digit is skipped, the digits are
  * taken three at a time, a code above 255 is reduced by 256, and a last code
  * of one or two digits counts when the text has room for it. When
  * reduced_codes is not null it receives the number of codes above 255.
@@ -93,7 +95,7 @@ CIPHORA_API int ciphora_decipher(const ciphora_key* key, const char* cipher, siz
 
 /* A text enciphered or deciphered in pieces of any size, for data that does
  * not fit in memory: the pieces' outputs, joined, are the bytes the one-call
- * function gives for the whole. */
+ * function gives for the whole, a mark split over pieces included. */
 typedef struct ciphora_stream ciphora_stream;
 
 #define CIPHORA_ENCIPHER 0
@@ -128,16 +130,121 @@ CIPHORA_API int ciphora_stream_finish(ciphora_stream* stream, void* out, size_t 
 /* Frees a stream; null is allowed. */
 CIPHORA_API void ciphora_stream_free(ciphora_stream* stream);
 
+/* How cipher text was stored. Cipher text is ASCII digits and line breaks,
+ * so a leading byte-order mark tells that an editor or a shell re-encoded it;
+ * deciphering and checking read such text as the bytes the cipher wrote. */
+#define CIPHORA_ENCODING_BYTES 0     /* as the cipher writes it */
+#define CIPHORA_ENCODING_UTF8_MARK 1 /* UTF-8 with a byte-order mark (as Notepad saves it) */
+#define CIPHORA_ENCODING_UTF16LE 2   /* UTF-16LE with a byte-order mark (Windows PowerShell 5.1's ">") */
+#define CIPHORA_ENCODING_UTF16BE 3   /* UTF-16BE with a byte-order mark */
+
+/* "UTF-16LE with a byte-order mark" and the like, as ciphora -t names the
+ * encodings; "bytes" for CIPHORA_ENCODING_BYTES; never null. */
+CIPHORA_API const char* ciphora_encoding_name(int encoding);
+
+/* What deciphering a stream came to, for warnings such as the program's. */
+typedef struct ciphora_decipher_notes {
+    uint64_t reduced_codes; /* codes above 255, each counted once */
+    uint64_t first_reduced; /* the index (from 1) among the codes of the first of them; 0 when none */
+    int unfinished_digits;  /* the digits (1 or 2) of a last code the text ended inside; 0 when none */
+    int encoding;           /* CIPHORA_ENCODING_...: how the text was stored */
+} ciphora_decipher_notes;
+
+/* Fills *notes with what a deciphering stream read so far: all of it after
+ * ciphora_stream_finish, which alone learns of unfinished digits and of the
+ * encoding of a text shorter than a mark. A stream that enciphers gives
+ * zeros. CIPHORA_ERROR_ARGUMENT when a pointer is null. */
+CIPHORA_API int ciphora_stream_notes(const ciphora_stream* stream, ciphora_decipher_notes* notes);
+
+/* Checking cipher text as ciphora -t does: whether it is laid out as the
+ * cipher writes it (lines of twenty three-digit codes from 000 to 255, each
+ * line ended by CR LF, the last one holding one to twenty codes; an empty
+ * text is the cipher text of an empty one), and where it first departs from
+ * that. Re-encoded text is checked as the bytes the cipher wrote, after its
+ * mark, and lines and columns count those bytes. */
+typedef struct ciphora_check_result {
+    int sound;          /* 1 when the text is sound cipher text, else 0 */
+    int encoding;       /* CIPHORA_ENCODING_...: how the text was stored */
+    uint64_t line;      /* where the text first departs from the layout, from 1; 0 when it does not */
+    uint64_t column;    /* the byte in that line, from 1; 0 when the text does not depart */
+    uint64_t codes;     /* the codes of three digits read */
+    uint64_t reduced;   /* codes above 255, which deciphering reduces by 256 */
+    char deviation[96]; /* how the text first departs ("a digit or CR LF expected"); "" when it does not */
+} ciphora_check_result;
+
+/* Checks the size bytes at text into *result. CIPHORA_ERROR_ARGUMENT when
+ * result is null, or text is null while size is not 0. */
+CIPHORA_API int ciphora_check(const char* text, size_t size, ciphora_check_result* result);
+
+/* A text checked in pieces of any size: the result is the one-call result
+ * for the whole. */
+typedef struct ciphora_checker ciphora_checker;
+
+/* Creates a checker into *checker, to be freed with ciphora_checker_free. */
+CIPHORA_API int ciphora_checker_create(ciphora_checker** checker);
+
+/* Takes the next size bytes of the text. */
+CIPHORA_API int ciphora_checker_feed(ciphora_checker* checker, const char* text, size_t size);
+
+/* Ends the text and fills *result. After a finish that succeeded, feed and
+ * finish give CIPHORA_ERROR_STATE. */
+CIPHORA_API int ciphora_checker_finish(ciphora_checker* checker, ciphora_check_result* result);
+
+/* Frees a checker; null is allowed. */
+CIPHORA_API void ciphora_checker_free(ciphora_checker* checker);
+
 /* Enciphers or deciphers the file at input_path into output_path (paths in
  * UTF-8) as the program does: large files through all cores in fixed memory;
  * a regular output file written to a temporary file beside it and renamed
  * over it once complete, so that it is whole or, on any failure, left as it
  * was; a device or FIFO written in place. The output may be the input.
- * CIPHORA_ERROR_INPUT or CIPHORA_ERROR_OUTPUT on failure. reduced_codes as
- * for ciphora_decipher. */
+ * CIPHORA_ERROR_INPUT or CIPHORA_ERROR_OUTPUT on failure (ciphora_system_error
+ * tells why). Deciphering reads re-encoded cipher text and counts
+ * reduced_codes as ciphora_decipher does. */
 CIPHORA_API int ciphora_encipher_file(const ciphora_key* key, const char* input_path, const char* output_path);
 CIPHORA_API int ciphora_decipher_file(const ciphora_key* key, const char* input_path, const char* output_path,
                                       uint64_t* reduced_codes);
+
+/* An output file written in pieces as the program writes its outputs (see
+ * ciphora_encipher_file): a regular file, or a name not yet taken, is
+ * written to a temporary file beside it, which ciphora_output_commit renames
+ * over it once complete; until then, and whenever the output is freed
+ * without a commit, the file stays as it was. A device, a FIFO or a
+ * descriptor of this process (/dev/stdout) is written in place. Links are
+ * written through. For bindings that hand out file objects. */
+typedef struct ciphora_output ciphora_output;
+
+/* Opens path (UTF-8) for writing into *output. permission_bits are the
+ * POSIX permission bits a new file gets, or -1 for what the process creates
+ * files with; a replaced file keeps its owner, group and bits. An existing
+ * file that may not be written is refused. CIPHORA_ERROR_OUTPUT on failure. */
+CIPHORA_API int ciphora_output_open(const char* path, int permission_bits, ciphora_output** output);
+
+/* Writes the next size bytes. CIPHORA_ERROR_OUTPUT on failure, after which
+ * the output takes nothing more (CIPHORA_ERROR_STATE) and only frees. */
+CIPHORA_API int ciphora_output_write(ciphora_output* output, const void* data, size_t size);
+
+/* Completes the output: the file takes the target's place, or the target
+ * written in place is closed. CIPHORA_ERROR_OUTPUT on failure; then, and
+ * after a commit, writes and commits give CIPHORA_ERROR_STATE. */
+CIPHORA_API int ciphora_output_commit(ciphora_output* output);
+
+/* 1 when the output replaces its target whole on commit, 0 when it is
+ * written in place (a device, a FIFO, standard output), so that what it
+ * received before a failure stays received. */
+CIPHORA_API int ciphora_output_replaces(const ciphora_output* output);
+
+/* Frees an output, discarding what was written unless it was committed;
+ * null is allowed. */
+CIPHORA_API void ciphora_output_free(ciphora_output* output);
+
+/* The operating system's error behind the last CIPHORA_ERROR_INPUT or
+ * CIPHORA_ERROR_OUTPUT that a function returned on the calling thread: its
+ * number (errno; GetLastError on Windows), 0 when the system gave none, and
+ * in *text (when text is not null) its words, as ciphora prints them ("No
+ * such file or directory"), or the library's own. *text stays valid until
+ * the next call on this thread. */
+CIPHORA_API long ciphora_system_error(const char** text);
 
 /* A short English text for a result code; never null. */
 CIPHORA_API const char* ciphora_error_text(int code);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "cipher/CipherTextCheck.h"
 #include "cipher/ReencodedCipherText.h"
@@ -133,6 +135,81 @@ TEST(ReencodedCipherText, AUnitOutsideAsciiBecomesAQuestionMark) {
 TEST(ReencodedCipherText, TooShortForAMarkIsPlainBytes) {
     for (const std::string first : {"", "1", "\xff", "\xef\xbb"})
         EXPECT_EQ(EncodingOf(first), CipherTextEncoding::Bytes);
+}
+
+// Texts stored in every way, and texts that begin like a mark and are none.
+std::vector<std::string> StoredTexts() {
+    const std::string cipher = testing::Enciphered("Dear Bob,\r\nall is well.\r\n");
+    return {cipher,
+            "\xef\xbb\xbf" + cipher,
+            Utf16(cipher, false),
+            Utf16(cipher, true),
+            Utf16(cipher, false) + "1",
+            std::string("1\0\xe4\0", 4),
+            "\xef",
+            "\xef\xbb",
+            "\xef\xbb" + cipher,
+            "\xff" + cipher,
+            "\xfe",
+            ""};
+}
+
+// Reads a stored text with UnmarkedCipherText, as a stream.
+std::string Unmarked(const std::string& stored, CipherTextEncoding& encoding) {
+    StringSource source(stored);
+    UnmarkedCipherText unmarked(source);
+    encoding = unmarked.Encoding();
+    return ReadAll(unmarked, 5);
+}
+
+TEST(UnmarkedCipherText, ReadsWhatReencodedCipherTextReadsAfterTheMark) {
+    const std::vector<std::string> texts = StoredTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& stored = texts[i];
+        const CipherTextEncoding encoding = EncodingOf(stored.substr(0, 3));
+        StringSource afterMark(stored.substr(MarkLength(encoding)));
+        ReencodedCipherText reencoded(afterMark, encoding);
+        CipherTextEncoding found = CipherTextEncoding::Bytes;
+        EXPECT_EQ(Unmarked(stored, found), ReadAll(reencoded, 7)) << "stored text " << i;
+        EXPECT_EQ(found, encoding);
+    }
+}
+
+TEST(ReencodedCipherPieces, GiveWhatASourceGivesWhereverThePiecesEnd) {
+    const std::vector<std::string> texts = StoredTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& stored = texts[i];
+        CipherTextEncoding expectedEncoding = CipherTextEncoding::Bytes;
+        const std::string expected = Unmarked(stored, expectedEncoding);
+        for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1000}}) {
+            ReencodedCipherPieces pieces;
+            std::string room;
+            std::string got;
+            for (std::size_t at = 0; at < stored.size(); at += pieceSize) {
+                got.append(pieces.Feed(std::string_view(stored).substr(at, pieceSize), room));
+                // Tried on a copy, a piece leaves the original as it was.
+                ReencodedCipherPieces copy = pieces;
+                std::string otherRoom;
+                static_cast<void>(copy.Feed("1", otherRoom));
+            }
+            got.append(pieces.Finish(room));
+            EXPECT_EQ(got, expected) << "stored text " << i << " in pieces of " << pieceSize;
+            ASSERT_TRUE(pieces.Encoding());
+            EXPECT_EQ(*pieces.Encoding(), expectedEncoding);
+        }
+    }
+}
+
+TEST(ReencodedCipherPieces, TextAsTheCipherWroteItPassesWithoutACopy) {
+    const std::string cipher = testing::Enciphered("Dear Bob,\r\n");
+    ReencodedCipherPieces pieces;
+    std::string room;
+    const std::string_view passed = pieces.Feed(cipher, room);
+    EXPECT_EQ(passed.data(), cipher.data());
+    EXPECT_EQ(passed.size(), cipher.size());
+    const std::string marked = "\xef\xbb\xbf" + cipher;
+    ReencodedCipherPieces afterMark;
+    EXPECT_EQ(afterMark.Feed(marked, room).data(), marked.data() + 3);
 }
 
 }  // namespace

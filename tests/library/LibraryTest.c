@@ -224,6 +224,187 @@ static void FilesAsTheProgramWritesThem(const char* folder) {
     (void)remove(cipherPath);
 }
 
+/* kLetterCipher as an editor or a shell stores it. */
+static size_t Stored(int encoding, unsigned char* out) {
+    static const unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
+    const size_t length = strlen(kLetterCipher);
+    size_t size = 0, at;
+    if (encoding == CIPHORA_ENCODING_UTF8_MARK)
+        for (at = 0; at < sizeof kUtf8Mark; ++at) out[size++] = kUtf8Mark[at];
+    if (encoding == CIPHORA_ENCODING_UTF16LE || encoding == CIPHORA_ENCODING_UTF16BE) {
+        out[size++] = encoding == CIPHORA_ENCODING_UTF16LE ? 0xFF : 0xFE;
+        out[size++] = encoding == CIPHORA_ENCODING_UTF16LE ? 0xFE : 0xFF;
+    }
+    for (at = 0; at < length; ++at) {
+        if (encoding == CIPHORA_ENCODING_UTF16BE) out[size++] = 0;
+        out[size++] = (unsigned char)kLetterCipher[at];
+        if (encoding == CIPHORA_ENCODING_UTF16LE) out[size++] = 0;
+    }
+    return size;
+}
+
+/* Cipher text that was re-encoded deciphers as the program deciphers it, in
+ * one call and in pieces of one byte, which split the mark. */
+static void ReencodedCipherTextDeciphersAsInTheProgram(void) {
+    const ciphora_key key = Key();
+    unsigned char stored[256];
+    char plain[64];
+    size_t size, written = 0, total, at;
+    int encoding;
+    for (encoding = CIPHORA_ENCODING_BYTES; encoding <= CIPHORA_ENCODING_UTF16BE; ++encoding) {
+        ciphora_stream* stream = NULL;
+        ciphora_decipher_notes notes;
+        size = Stored(encoding, stored);
+        CHECK(ciphora_decipher(&key, (const char*)stored, size, plain, sizeof plain, &written, NULL) == CIPHORA_OK);
+        CHECK(written == strlen(kLetter) && memcmp(plain, kLetter, written) == 0);
+
+        CHECK(ciphora_stream_create(&key, CIPHORA_DECIPHER, &stream) == CIPHORA_OK);
+        for (at = 0, total = 0; at < size; ++at) {
+            CHECK(ciphora_stream_feed(stream, stored + at, 1, plain + total, sizeof plain - total, &written) ==
+                  CIPHORA_OK);
+            total += written;
+        }
+        CHECK(ciphora_stream_finish(stream, plain + total, sizeof plain - total, &written, NULL) == CIPHORA_OK);
+        total += written;
+        CHECK(total == strlen(kLetter) && memcmp(plain, kLetter, total) == 0);
+        CHECK(ciphora_stream_notes(stream, &notes) == CIPHORA_OK && notes.encoding == encoding);
+        ciphora_stream_free(stream);
+    }
+
+    /* The start of a mark alone is a text without a code; a whole mark is
+     * an empty cipher text. */
+    CHECK(ciphora_decipher(&key, "\xEF", 1, plain, sizeof plain, &written, NULL) == CIPHORA_ERROR_NO_CIPHER_TEXT);
+    CHECK(ciphora_decipher(&key, "\xEF\xBB\xBF", 3, plain, sizeof plain, &written, NULL) == CIPHORA_OK &&
+          written == 0);
+    /* A last code of one or two digits counts only when the text, as the
+     * cipher wrote it, has room for it: here it has not, and half a UTF-16
+     * unit at the end is nothing. */
+    CHECK(ciphora_decipher(&key, "\xEF\xBB\xBF" "10112", 8, plain, sizeof plain, &written, NULL) == CIPHORA_OK);
+    CHECK(written == 1);
+    CHECK(ciphora_decipher(&key, "\xFF\xFE" "1\0" "0\0" "1\0" "1\0" "2\0" "5", 13, plain, sizeof plain, &written,
+                           NULL) == CIPHORA_OK);
+    CHECK(written == 1);
+}
+
+/* What a deciphering stream notes for the program's warnings. */
+static void StreamsNoteWhatTheProgramWarnsAbout(void) {
+    const ciphora_key key = Key();
+    const char text[] = "300101 999\r\n12";
+    char plain[16];
+    size_t written = 0;
+    ciphora_decipher_notes notes;
+    ciphora_stream* stream = NULL;
+    CHECK(ciphora_stream_create(&key, CIPHORA_DECIPHER, &stream) == CIPHORA_OK);
+    CHECK(ciphora_stream_feed(stream, text, strlen(text), plain, sizeof plain, &written) == CIPHORA_OK);
+    CHECK(ciphora_stream_finish(stream, plain, sizeof plain, &written, NULL) == CIPHORA_OK);
+    CHECK(ciphora_stream_notes(stream, &notes) == CIPHORA_OK);
+    CHECK(notes.reduced_codes == 2 && notes.first_reduced == 1);
+    CHECK(notes.unfinished_digits == 2);
+    CHECK(notes.encoding == CIPHORA_ENCODING_BYTES);
+    ciphora_stream_free(stream);
+
+    CHECK(ciphora_stream_create(&key, CIPHORA_ENCIPHER, &stream) == CIPHORA_OK);
+    CHECK(ciphora_stream_notes(stream, &notes) == CIPHORA_OK && notes.reduced_codes == 0);
+    CHECK(ciphora_stream_notes(stream, NULL) == CIPHORA_ERROR_ARGUMENT);
+    ciphora_stream_free(stream);
+}
+
+/* Checking reports what ciphora -t reports, in one call and in pieces. */
+static void CheckingAsTheTestModeDoes(void) {
+    struct {
+        const char* text;
+        size_t size;
+        int sound, encoding;
+        uint64_t line, column, codes, reduced;
+        const char* deviation;
+    } cases[] = {
+        {kLetterCipher, sizeof kLetterCipher - 1, 1, CIPHORA_ENCODING_BYTES, 0, 0, 11, 0, ""},
+        {"", 0, 1, CIPHORA_ENCODING_BYTES, 0, 0, 0, 0, ""},
+        {"\xEF\xBB\xBF" "100101\r\n", 11, 1, CIPHORA_ENCODING_UTF8_MARK, 0, 0, 2, 0, ""},
+        {"\xFE\xFF\0" "1\0" "0\0" "1\0\r\0\n", 12, 1, CIPHORA_ENCODING_UTF16BE, 0, 0, 1, 0, ""},
+        {"100999\r\n", 8, 0, CIPHORA_ENCODING_BYTES, 1, 4, 2, 1, "code 999 is above 255"},
+        {"1001x1\r\n", 8, 0, CIPHORA_ENCODING_BYTES, 1, 5, 1, 0, "a digit or CR LF expected"},
+        {"100\r\n101\r\n", 10, 0, CIPHORA_ENCODING_BYTES, 1, 4, 2, 0,
+         "a line before the last holds fewer than twenty codes"},
+        {"100101", 6, 0, CIPHORA_ENCODING_BYTES, 1, 7, 2, 0, "the last line is not ended by CR LF"},
+        {"\xEF\xBB", 2, 0, CIPHORA_ENCODING_BYTES, 1, 1, 0, 0, "a digit or CR LF expected"},
+    };
+    size_t i, at;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        ciphora_check_result whole, pieces;
+        ciphora_checker* checker = NULL;
+        (void)memset(&whole, 'x', sizeof whole);
+        CHECK(ciphora_check(cases[i].text, cases[i].size, &whole) == CIPHORA_OK);
+        if (whole.sound != cases[i].sound || whole.encoding != cases[i].encoding || whole.line != cases[i].line ||
+            whole.column != cases[i].column || whole.codes != cases[i].codes || whole.reduced != cases[i].reduced ||
+            strcmp(whole.deviation, cases[i].deviation) != 0) {
+            (void)fprintf(stderr, "case %u: sound %d, encoding %d, line %u, column %u, %u codes, %u reduced: %s\n",
+                          (unsigned)i, whole.sound, whole.encoding, (unsigned)whole.line, (unsigned)whole.column,
+                          (unsigned)whole.codes, (unsigned)whole.reduced, whole.deviation);
+            ++failures;
+        }
+        CHECK(ciphora_checker_create(&checker) == CIPHORA_OK);
+        for (at = 0; at < cases[i].size; ++at) CHECK(ciphora_checker_feed(checker, cases[i].text + at, 1) == CIPHORA_OK);
+        CHECK(ciphora_checker_finish(checker, &pieces) == CIPHORA_OK);
+        CHECK(memcmp(&whole, &pieces, sizeof whole) == 0);
+        CHECK(ciphora_checker_feed(checker, "1", 1) == CIPHORA_ERROR_STATE);
+        CHECK(ciphora_checker_finish(checker, &pieces) == CIPHORA_ERROR_STATE);
+        ciphora_checker_free(checker);
+    }
+    CHECK(ciphora_check(NULL, 1, NULL) == CIPHORA_ERROR_ARGUMENT);
+    CHECK(strcmp(ciphora_encoding_name(CIPHORA_ENCODING_UTF16LE), "UTF-16LE with a byte-order mark") == 0);
+    CHECK(strcmp(ciphora_encoding_name(CIPHORA_ENCODING_BYTES), "bytes") == 0);
+    ciphora_checker_free(NULL);
+}
+
+/* Outputs written in pieces appear whole on commit, or not at all. */
+static void OutputsAppearWholeOrNotAtAll(const char* folder) {
+    char path[1024], nowhere[1024], buffer[64];
+    const char* text = NULL;
+    ciphora_output* output = NULL;
+    (void)snprintf(path, sizeof path, "%s/output.txt", folder);
+    (void)snprintf(nowhere, sizeof nowhere, "%s/no such folder/output.txt", folder);
+    (void)remove(path);
+
+    CHECK(ciphora_output_open(path, 0600, &output) == CIPHORA_OK);
+    CHECK(ciphora_output_replaces(output) == 1);
+    CHECK(ciphora_output_write(output, "Dear ", 5) == CIPHORA_OK);
+    CHECK(ciphora_output_write(output, "Bob", 3) == CIPHORA_OK);
+    CHECK(ReadFile(path, buffer, sizeof buffer) == 0);
+    CHECK(ciphora_output_commit(output) == CIPHORA_OK);
+    CHECK(ReadFile(path, buffer, sizeof buffer) == 8 && memcmp(buffer, "Dear Bob", 8) == 0);
+    CHECK(ciphora_output_write(output, "!", 1) == CIPHORA_ERROR_STATE);
+    CHECK(ciphora_output_commit(output) == CIPHORA_ERROR_STATE);
+    ciphora_output_free(output);
+
+    /* Freed before its commit: the old file stays. */
+    CHECK(ciphora_output_open(path, -1, &output) == CIPHORA_OK);
+    CHECK(ciphora_output_write(output, "Dear Alice", 10) == CIPHORA_OK);
+    ciphora_output_free(output);
+    CHECK(ReadFile(path, buffer, sizeof buffer) == 8 && memcmp(buffer, "Dear Bob", 8) == 0);
+    (void)remove(path);
+
+    CHECK(ciphora_output_open(nowhere, -1, &output) == CIPHORA_ERROR_OUTPUT);
+    CHECK(ciphora_system_error(&text) != 0 && text != NULL && text[0] != '\0');
+    CHECK(ciphora_output_open(path, 010000, &output) == CIPHORA_ERROR_ARGUMENT);
+    ciphora_output_free(NULL);
+}
+
+/* The system's words for a file that could not be read or written. */
+static void FileFailuresSayWhy(const char* folder) {
+    const ciphora_key key = Key();
+    char missing[1024], out[1024];
+    const char* text = NULL;
+    (void)snprintf(missing, sizeof missing, "%s/no such file", folder);
+    (void)snprintf(out, sizeof out, "%s/out", folder);
+    CHECK(ciphora_encipher_file(&key, missing, out) == CIPHORA_ERROR_INPUT);
+    CHECK(ciphora_system_error(&text) != 0);
+#ifndef _WIN32
+    CHECK(strcmp(text, "No such file or directory") == 0);
+#endif
+    CHECK(ciphora_system_error(NULL) != 0);
+}
+
 static void TextsAndVersion(void) {
     int code;
     for (code = CIPHORA_OK; code <= CIPHORA_ERROR_STATE + 1; ++code) CHECK(ciphora_error_text(code) != NULL);
@@ -245,6 +426,11 @@ int main(int argc, char** argv) {
     DecipheringIsLenient();
     StreamsGiveTheOneCallBytes();
     FilesAsTheProgramWritesThem(folder);
+    ReencodedCipherTextDeciphersAsInTheProgram();
+    StreamsNoteWhatTheProgramWarnsAbout();
+    CheckingAsTheTestModeDoes();
+    OutputsAppearWholeOrNotAtAll(folder);
+    FileFailuresSayWhy(folder);
     TextsAndVersion();
     (void)printf("%d failure(s)\n", failures);
     return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;

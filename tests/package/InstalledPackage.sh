@@ -58,6 +58,22 @@ if ls "$work"/packages/ciphora-bench_*.deb >/dev/null 2>&1; then
   check "the bench's manual page" sh -c "zcat '$root/usr/share/man/man1/ciphora-bench.1.gz' | grep -q '^.TH CIPHORA-BENCH 1'"
 fi
 
+if ls "$work"/packages/python3-ciphora_*.deb >/dev/null 2>&1; then
+  packages=$root/usr/lib/python3/dist-packages
+  installed_python() { LD_LIBRARY_PATH="$libdir" PYTHONPATH="$packages" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$@"; }
+  check "Debian's python3 imports the package from python3-ciphora" \
+    test "$(installed_python -c 'import ciphora; print(ciphora.__file__, ciphora.__version__)')" = \
+    "$packages/ciphora/__init__.py $version"
+  check "its extension links libciphora.so.1" sh -c "readelf -d '$packages'/ciphora/_ciphora.abi3.so | grep -q 'NEEDED.*libciphora.so.1'"
+  check "the package enciphers as the installed ciphora does" \
+    test "$(installed_python -c 'import sys, ciphora; sys.stdout.buffer.write(ciphora.encipher("117032209004188", open(sys.argv[1], "rb").read()))' "$work/plain" | od -An -tx1)" = "$(od -An -tx1 <"$work/cipher")"
+  check "python3 -m ciphora deciphers what the installed ciphora wrote" \
+    sh -c "LD_LIBRARY_PATH='$libdir' PYTHONPATH='$packages' /usr/bin/python3 -m ciphora -d -k '$work/key' '$work/cipher' | cmp -s - '$work/plain'"
+  check "python3-ciphora depends on this libciphora1 and on python3" \
+    sh -c "dpkg-deb -f '$work'/packages/python3-ciphora_*.deb Depends | grep -q 'python3 (>= 3.9), libciphora1 (>= $version)'"
+  check "the type hints come along" test -f "$packages/ciphora/py.typed" -a -f "$packages/ciphora/_ciphora.pyi"
+fi
+
 check "Debian's lintian finds no error or warning" \
   lintian --fail-on error,warning "$work"/packages/*.deb
 

@@ -1,0 +1,240 @@
+"""Keys, the cipher in one call and in pieces, checks and files: thin
+wrappers of the extension ciphora._ciphora, which calls libciphora."""
+from __future__ import annotations
+
+import enum
+import os
+import secrets
+from dataclasses import dataclass
+from typing import Optional, Tuple, Union
+
+from . import _ciphora
+
+#: A bytes-like object: bytes, bytearray, memoryview, array.array, mmap...
+Buffer = Union[bytes, bytearray, memoryview]
+#: A path, as open() takes it.
+Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+
+
+class Key:
+    """A key: five values from 1 to 255, written as fifteen digits
+    ("117032209004188"). Made by parse_key() or new_key(); str() gives the
+    digits, repr() hides them."""
+
+    __slots__ = ("_values",)
+
+    def __init__(self, values: bytes) -> None:
+        """Takes the five values as bytes; parse_key() reads the digits."""
+        values = bytes(values)
+        if len(values) != 5 or 0 in values:
+            raise ValueError("a key is five values from 1 to 255")
+        self._values = values
+
+    @property
+    def values(self) -> Tuple[int, int, int, int, int]:
+        """The five values."""
+        return tuple(self._values)  # type: ignore[return-value]
+
+    def __str__(self) -> str:
+        return "".join(f"{value:03d}" for value in self._values)
+
+    def __repr__(self) -> str:
+        return "ciphora.Key('***************')"
+
+    def __eq__(self, other: object) -> bool:
+        return isinstance(other, Key) and other._values == self._values
+
+    def __hash__(self) -> int:
+        return hash(self._values)
+
+
+#: A key, or its fifteen digits.
+KeyLike = Union[Key, str]
+
+
+def parse_key(text: Union[str, bytes]) -> Key:
+    """Reads a key as the ciphora program reads a key file: fifteen digits,
+    five groups of three, each from 001 to 255; blanks around them are
+    ignored. Raises ciphora.KeyError (a ValueError) for any other text."""
+    if isinstance(text, bytes):
+        text = text.decode("latin-1")
+    return Key(_ciphora.parse_key(text))
+
+
+def new_key() -> Key:
+    """A new random key from the secrets module: each of the five values
+    uniform in 1 to 255."""
+    return Key(bytes(secrets.randbelow(255) + 1 for _ in range(5)))
+
+
+def _key_bytes(key: KeyLike) -> bytes:
+    if isinstance(key, Key):
+        return key._values
+    if isinstance(key, str):
+        return _ciphora.parse_key(key)
+    raise TypeError(f"a key is a ciphora.Key or its fifteen digits, not {type(key).__name__}")
+
+
+def encipher(key: KeyLike, data: Buffer) -> bytes:
+    """The cipher text of data, byte for byte as the ciphora program writes
+    it for a file of that content: three digits a byte, twenty codes to a
+    line, each line ended by CR LF. Releases the GIL for large data."""
+    return _ciphora.encipher(_key_bytes(key), data)
+
+
+def decipher(key: KeyLike, data: Buffer) -> bytes:
+    """The plain text of cipher text, read as leniently as the ciphora
+    program reads it (characters that are no digit are skipped; a mark of
+    UTF-8 or UTF-16 is recognised). Raises ciphora.NoCipherTextError (a
+    ValueError) for a text that is not empty but holds no code. Releases the
+    GIL for large data."""
+    return _ciphora.decipher(_key_bytes(key), data)
+
+
+class _Stream:
+    """A text in pieces through libciphora's stream."""
+
+    def __init__(self, key: KeyLike, direction: int) -> None:
+        self._stream = _ciphora.Stream(_key_bytes(key), direction)
+
+    def update(self, data: Buffer) -> bytes:
+        """What the next piece gives. Releases the GIL for large pieces; one
+        object serves one thread at a time (others wait)."""
+        return self._stream.feed(data)
+
+    def finish(self) -> bytes:
+        """What the end of the text gives; after it, update() and finish()
+        raise ciphora.StateError."""
+        return self._stream.finish()
+
+
+class Encipherer(_Stream):
+    """Enciphers a text given in pieces of any size: the outputs of update()
+    and finish(), joined, are encipher() of the whole text."""
+
+    def __init__(self, key: KeyLike) -> None:
+        super().__init__(key, _ciphora.ENCIPHER)
+
+
+class Encoding(enum.IntEnum):
+    """How cipher text was stored: as the cipher writes it, or re-encoded by
+    an editor or a shell, with a byte-order mark."""
+
+    BYTES = 0
+    UTF8_WITH_MARK = 1
+    UTF16LE = 2
+    UTF16BE = 3
+
+    @property
+    def description(self) -> str:
+        """"UTF-16LE with a byte-order mark" and the like, as ciphora -t says."""
+        return _ciphora.encoding_name(self.value)
+
+
+class Decipherer(_Stream):
+    """Deciphers a text given in pieces of any size: the outputs of update()
+    and finish(), joined, are decipher() of the whole text, a mark split over
+    pieces included. finish() raises ciphora.NoCipherTextError when the text
+    is not empty but held no code. What deciphering noticed is in reduced,
+    first_reduced, unfinished_digits and encoding (complete after finish)."""
+
+    def __init__(self, key: KeyLike) -> None:
+        super().__init__(key, _ciphora.DECIPHER)
+
+    @property
+    def reduced(self) -> int:
+        """The codes above 255, which deciphering reduces by 256."""
+        return self._stream.notes()[0]
+
+    @property
+    def first_reduced(self) -> Optional[int]:
+        """The index (from 1) among the codes of the first code above 255."""
+        return self._stream.notes()[1] or None
+
+    @property
+    def unfinished_digits(self) -> int:
+        """The digits (1 or 2) of a last code the text ended inside, 0 when
+        it ended between codes; known after finish()."""
+        return self._stream.notes()[2]
+
+    @property
+    def encoding(self) -> Encoding:
+        """How the text was stored, as far as its first bytes tell."""
+        return Encoding(self._stream.notes()[3])
+
+
+@dataclass(frozen=True)
+class CheckResult:
+    """Whether a text is sound cipher text, as ciphora -t reports it: laid out
+    as the cipher writes it (lines of twenty codes from 000 to 255, each line
+    ended by CR LF, the last holding one to twenty). line and column (from 1,
+    in bytes as the cipher wrote them) tell where it first departs, and
+    deviation how; both are 0 and None for a sound text."""
+
+    sound: bool
+    line: int
+    column: int
+    codes: int
+    reduced: int
+    encoding: Encoding
+    deviation: Optional[str]
+
+    @classmethod
+    def _of(cls, found: Tuple[int, int, int, int, int, int, str]) -> CheckResult:
+        sound, encoding, line, column, codes, reduced, deviation = found
+        return cls(bool(sound), line, column, codes, reduced, Encoding(encoding), deviation or None)
+
+    def __str__(self) -> str:
+        """The report of ciphora -t, without the file's name."""
+        if self.deviation is None:
+            report = f"sound cipher text, {self.codes} code(s)"
+        else:
+            report = f"not sound: line {self.line}, column {self.column}: {self.deviation}"
+            if self.reduced > 0:
+                report += f"; {self.reduced} code(s) above 255 that deciphering reduces"
+        if self.encoding != Encoding.BYTES:
+            report += f", in {self.encoding.description}"
+        return report
+
+
+def check(data: Buffer) -> CheckResult:
+    """Checks cipher text as ciphora -t does."""
+    return CheckResult._of(_ciphora.check(data))
+
+
+class Checker:
+    """Checks cipher text given in pieces of any size: finish() gives what
+    check() gives for the whole text."""
+
+    def __init__(self) -> None:
+        self._checker = _ciphora.Checker()
+
+    def update(self, data: Buffer) -> None:
+        """Takes the next piece."""
+        self._checker.feed(data)
+
+    def finish(self) -> CheckResult:
+        """The result for the whole text; after it, update() and finish()
+        raise ciphora.StateError."""
+        return CheckResult._of(self._checker.finish())
+
+
+def _path_bytes(path: Path) -> bytes:
+    return os.fsencode(os.fspath(path))
+
+
+def encipher_file(key: KeyLike, source: Path, target: Path) -> None:
+    """Enciphers the file source into target as the ciphora program does:
+    large files through all cores in fixed memory; target written to a
+    temporary file beside it and renamed over it once complete, so that it is
+    whole or, on any failure, as it was; a device or FIFO written in place.
+    target may be source. Raises ciphora.InputError or ciphora.OutputError
+    (OSErrors with errno and filename)."""
+    _ciphora.encipher_file(_key_bytes(key), _path_bytes(source), _path_bytes(target))
+
+
+def decipher_file(key: KeyLike, source: Path, target: Path) -> int:
+    """Deciphers the file source into target as encipher_file() enciphers;
+    returns the number of codes above 255 that were reduced. Raises
+    ciphora.NoCipherTextError too, leaving target as it was."""
+    return _ciphora.decipher_file(_key_bytes(key), _path_bytes(source), _path_bytes(target))

@@ -1,0 +1,283 @@
+"""ciphora.open(): cipher text files as file objects, as gzip.open() gives
+compressed ones."""
+from __future__ import annotations
+
+import builtins
+import errno
+import io
+import os
+from typing import IO, Any, Literal, Optional, Union, overload
+
+from . import _ciphora
+from ._cipher import Buffer, KeyLike, Path, _key_bytes, _path_bytes
+
+# Cipher text is read in pieces of at least this many bytes, and at most
+# _LARGEST_PIECE, so that memory stays flat whatever the file's size.
+_SMALLEST_PIECE = 1 << 16
+_LARGEST_PIECE = 16 << 20
+
+
+def _piece_for(plain_wanted: int) -> int:
+    # About 3.1 bytes of cipher text give a byte of plain text.
+    return max(_SMALLEST_PIECE, min(_LARGEST_PIECE, plain_wanted * 3 + plain_wanted // 10 + 64))
+
+
+class _DecipheringReader(io.RawIOBase):
+    """The plain text of the cipher text in a binary file object, read in
+    pieces; seeking backwards reads again from the start."""
+
+    def __init__(self, source: IO[bytes], key: bytes) -> None:
+        super().__init__()
+        self._source = source
+        self._key = key
+        self._start()
+
+    def _start(self) -> None:
+        self._stream = _ciphora.Stream(self._key, _ciphora.DECIPHER)
+        self._pending = memoryview(b"")
+        self._ended = False
+        self._position = 0
+
+    def readable(self) -> bool:
+        return True
+
+    def _next_piece(self, wanted: int) -> None:
+        cipher = self._source.read(_piece_for(wanted))
+        if cipher:
+            self._pending = memoryview(self._stream.feed(cipher))
+        else:
+            self._pending = memoryview(self._stream.finish())
+            self._ended = True
+
+    def readinto(self, buffer: Any) -> int:
+        with memoryview(buffer) as view, view.cast("B") as out:
+            while not self._pending and not self._ended:
+                self._next_piece(len(out))
+            taken = min(len(out), len(self._pending))
+            out[:taken] = self._pending[:taken]
+            self._pending = self._pending[taken:]
+            self._position += taken
+            return taken
+
+    def readall(self) -> bytes:
+        pieces = [bytes(self._pending)]
+        while not self._ended:
+            self._next_piece(_LARGEST_PIECE)
+            pieces.append(bytes(self._pending))
+        self._pending = memoryview(b"")
+        whole = b"".join(pieces)
+        self._position += len(whole)
+        return whole
+
+    def seekable(self) -> bool:
+        return self._source.seekable()
+
+    def tell(self) -> int:
+        return self._position
+
+    def seek(self, offset: int, whence: int = io.SEEK_SET) -> int:
+        if whence == io.SEEK_CUR:
+            offset += self._position
+        elif whence == io.SEEK_END:
+            while not self._ended:
+                self._position += len(self._pending)
+                self._next_piece(_LARGEST_PIECE)
+            offset += self._position + len(self._pending)
+        elif whence != io.SEEK_SET:
+            raise ValueError(f"invalid whence ({whence!r}, should be 0, 1 or 2)")
+        if offset < self._position:
+            self._source.seek(0)
+            self._start()
+        skipped = bytearray(min(1 << 20, max(offset - self._position, 0)))
+        while self._position < offset and self.readinto(memoryview(skipped)[:offset - self._position]):
+            pass
+        return self._position
+
+
+class _FileObjectSink:
+    """A file object that takes cipher text; it stays open."""
+
+    def __init__(self, target: IO[bytes]) -> None:
+        self._target = target
+
+    def write(self, data: bytes) -> None:
+        self._target.write(data)
+
+    def commit(self) -> None:
+        self._target.flush()
+
+    def discard(self) -> None:
+        pass
+
+
+class CiphoraFile(io.BufferedIOBase):
+    """A cipher text file read as its plain text ("rb"), or written from it
+    ("wb", "xb"), like gzip.GzipFile. Reading streams the file in pieces;
+    writing goes to a temporary file beside the target that close() renames
+    over it, so that the target is whole or as it was. A with block that ends
+    in an exception, and discard(), leave it as it was. file is a path or a
+    binary file object, which stays open; a file object, a device or a FIFO
+    is written in place, and keeps what it took."""
+
+    def __init__(self, file: Union[Path, IO[bytes]], mode: str = "rb", *, key: KeyLike) -> None:
+        if mode not in ("r", "rb", "w", "wb", "x", "xb"):
+            raise ValueError(f"invalid mode: {mode!r}")
+        super().__init__()
+        key_bytes = _key_bytes(key)
+        self._opened: Optional[IO[bytes]] = None
+        self._reader: Optional[io.BufferedReader] = None
+        self._sink: Any = None
+        self.mode = mode[0] + "b"
+        named = isinstance(file, (str, bytes, os.PathLike))
+        self.name: Any = os.fspath(file) if named else getattr(file, "name", "")
+        if self.mode == "rb":
+            if named:
+                source = self._opened = builtins.open(file, "rb")
+            else:
+                source = file  # type: ignore[assignment]
+            self._reader = io.BufferedReader(_DecipheringReader(source, key_bytes))
+            return
+        self._encipherer = _ciphora.Stream(key_bytes, _ciphora.ENCIPHER)
+        if named:
+            if self.mode == "xb" and os.path.lexists(file):
+                raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), self.name)
+            self._sink = _ciphora.Output(_path_bytes(file), -1)
+        else:
+            self._sink = _FileObjectSink(file)  # type: ignore[arg-type]
+
+    def _check_reading(self) -> io.BufferedReader:
+        self._checkClosed()  # type: ignore[attr-defined]
+        if self._reader is None:
+            raise io.UnsupportedOperation("read() on a file opened for writing")
+        return self._reader
+
+    def readable(self) -> bool:
+        self._checkClosed()  # type: ignore[attr-defined]
+        return self._reader is not None
+
+    def writable(self) -> bool:
+        self._checkClosed()  # type: ignore[attr-defined]
+        return self._reader is None
+
+    def seekable(self) -> bool:
+        return self.readable() and self._reader.seekable()  # type: ignore[union-attr]
+
+    def read(self, size: Optional[int] = -1) -> bytes:
+        return self._check_reading().read(size)
+
+    def read1(self, size: int = -1) -> bytes:
+        return self._check_reading().read1(size)
+
+    def readinto(self, buffer: Any) -> int:
+        return self._check_reading().readinto(buffer)
+
+    def peek(self, size: int = 0) -> bytes:
+        return self._check_reading().peek(size)
+
+    def readline(self, size: Optional[int] = -1) -> bytes:
+        return self._check_reading().readline(size)
+
+    def seek(self, offset: int, whence: int = io.SEEK_SET) -> int:
+        return self._check_reading().seek(offset, whence)
+
+    def tell(self) -> int:
+        return self._check_reading().tell()
+
+    def write(self, data: Buffer) -> int:
+        self._checkClosed()  # type: ignore[attr-defined]
+        if self._reader is not None:
+            raise io.UnsupportedOperation("write() on a file opened for reading")
+        with memoryview(data) as view:
+            self._sink.write(self._encipherer.feed(view))
+            return view.nbytes
+
+    def discard(self) -> None:
+        """Ends writing without a trace: the target stays as it was (what a
+        device or FIFO took stays taken)."""
+        if self.closed:
+            return
+        try:
+            if self._sink is not None:
+                self._sink.discard()
+        finally:
+            super().close()
+
+    def close(self) -> None:
+        """Completes the file: a target written whole takes its place."""
+        if self.closed:
+            return
+        try:
+            if self._reader is not None:
+                self._reader.close()
+            elif self._sink is not None:
+                try:
+                    self._sink.write(self._encipherer.finish())
+                    self._sink.commit()
+                except BaseException:
+                    self._sink.discard()
+                    raise
+        finally:
+            if self._opened is not None:
+                self._opened.close()
+            super().close()
+
+    def __exit__(self, kind: Any, error: Any, trace: Any) -> None:
+        if kind is not None and not self.closed and self._reader is None:
+            self.discard()
+        else:
+            self.close()
+
+    def fileno(self) -> int:
+        raise io.UnsupportedOperation("a cipher text file has no descriptor of its plain text")
+
+
+class _TextFile(io.TextIOWrapper):
+    """Text over a CiphoraFile; a with block that ends in an exception leaves
+    a target written as it was."""
+
+    def __exit__(self, kind: Any, error: Any, trace: Any) -> None:
+        if kind is not None and not self.closed and self.buffer.writable():
+            self.buffer.discard()
+        else:
+            self.close()
+
+
+BinaryMode = Literal["r", "rb", "w", "wb", "x", "xb"]
+TextMode = Literal["rt", "wt", "xt"]
+
+
+@overload
+def open(file: Union[Path, IO[bytes]], mode: BinaryMode = "rb", *, key: KeyLike, encoding: None = None,
+         errors: None = None, newline: None = None) -> CiphoraFile:
+    ...
+
+
+@overload
+def open(file: Union[Path, IO[bytes]], mode: TextMode, *, key: KeyLike, encoding: Optional[str] = None,
+         errors: Optional[str] = None, newline: Optional[str] = None) -> io.TextIOWrapper:
+    ...
+
+
+def open(file: Union[Path, IO[bytes]], mode: str = "rb", *, key: KeyLike, encoding: Optional[str] = None,
+         errors: Optional[str] = None, newline: Optional[str] = None) -> Union[CiphoraFile, io.TextIOWrapper]:
+    """Opens a cipher text file, as gzip.open() opens a compressed one: in
+    binary mode ("rb", "wb", "xb"; "r", "w", "x" alike) a CiphoraFile, in text
+    mode ("rt", "wt", "xt") a text file over one with the encoding, errors
+    and newline given. Reading deciphers in pieces, so large files need
+    little memory; writing goes to a temporary file that close() renames over
+    the target ("x": a target that exists already is refused). file is a path
+    or a binary file object."""
+    if "t" in mode:
+        if "b" in mode:
+            raise ValueError(f"invalid mode: {mode!r}")
+        binary = CiphoraFile(file, mode.replace("t", ""), key=key)
+        if hasattr(io, "text_encoding"):
+            encoding = io.text_encoding(encoding)
+        return _TextFile(binary, encoding, errors, newline)
+    if encoding is not None:
+        raise ValueError("the encoding goes with text mode")
+    if errors is not None:
+        raise ValueError("errors goes with text mode")
+    if newline is not None:
+        raise ValueError("newline goes with text mode")
+    return CiphoraFile(file, mode, key=key)
