@@ -26,7 +26,8 @@ cleanup() {
 trap cleanup EXIT
 cp "$root/build/main/ciphora" "$work/"
 (umask 077 && printf '117032209004188\n' > "$work/key")
-head -c 4096 /dev/urandom | base64 -w 76 | head -c 4096 > "$work/letter"
+# 4 KiB of text: random letters and digits in lines of 76.
+python3 -c 'import base64, os, sys; sys.stdout.write(base64.encodebytes(os.urandom(3072)).decode()[:4096])' > "$work/letter"
 mkdir "$work/ext4" "$work/tmpfs"
 truncate -s 2G "$work/ext4.img"
 mkfs.ext4 -q -F "$work/ext4.img"

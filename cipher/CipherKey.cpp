@@ -36,4 +36,13 @@ std::optional<CipherKey> ReadCommandLineKey(std::string_view keyText) {
     return CheckKey(key).key;
 }
 
+std::optional<CipherKey> ReadKeyText(std::string_view keyText) {
+    if (keyText.starts_with("\xEF\xBB\xBF")) keyText.remove_prefix(3);
+    const std::string_view::size_type last = keyText.find_last_not_of(" \t\r\n");
+    if (last == std::string_view::npos) return std::nullopt;
+    keyText = keyText.substr(0, last + 1);
+    keyText.remove_prefix(keyText.find_first_not_of(" \t"));
+    return ReadCommandLineKey(keyText);
+}
+
 }  // namespace ciphora

@@ -39,6 +39,12 @@ bool KeyGroupsInRange(std::string_view keyDigits);
 // that each read 1 to 255. Nothing for any other text.
 std::optional<CipherKey> ReadCommandLineKey(std::string_view keyText);
 
+// A key kept apart from the command line (a key file, a variable, what was
+// typed at a prompt), read as the command line reads it once what editors
+// put around it is gone: a UTF-8 byte-order mark (Notepad), blanks and tabs,
+// CR, LF or CR LF line ends, empty lines below it.
+std::optional<CipherKey> ReadKeyText(std::string_view keyText);
+
 // The five offsets (the counters C1..C5 after their advance) for one
 // character or code.
 struct StageOffsets {

@@ -18,6 +18,7 @@
 #include "cipher/FileStreams.h"
 #include "cipher/ReencodedCipherText.h"
 #include "cipher/SubstitutionTables.h"
+#include "cipher/TextLikeness.h"
 #include "support/OutputFile.h"
 #include "support/ReadOnlyFile.h"
 #include "support/RuntimeError.h"
@@ -216,10 +217,17 @@ using namespace ciphora;
 
 // What a stream holds between calls.
 struct ciphora_stream {
-    explicit ciphora_stream(const ciphora_key& key, int direction) : kernel(KernelOf(key)), direction(direction) {
+    explicit ciphora_stream(const ciphora_key& key, int direction)
+        : kernel(KernelOf(key)), firstGroup(key.values[0]), direction(direction) {
         if (direction == CIPHORA_DECIPHER) decoder.emplace(kernel, reduced.Observer());
     }
+    // Deciphered text, on its way out, to the judge of its start.
+    void Judge(const std::string& plain) {
+        likeness.See(plainLength, plain.data(), plain.size());
+        plainLength += plain.size();
+    }
     CipherKernel kernel;
+    Byte firstGroup;
     int direction;
     std::uint64_t taken = 0;  // bytes fed so far; when deciphering, of the cipher text as the cipher wrote it
     ReducedCodes reduced;
@@ -227,6 +235,7 @@ struct ciphora_stream {
     ReencodedCipherPieces pieces;       // of the cipher text as it was stored
     std::string room;                   // for what the pieces give when re-encoded
     std::uint64_t plainLength = 0;      // deciphered so far
+    TextLikeness likeness;              // of what it deciphered
     std::optional<std::string> ending;  // what finish gives, once worked out
     bool finished = false;
 };
@@ -274,7 +283,7 @@ extern "C" {
 int ciphora_key_parse(const char* text, ciphora_key* key) {
     if (text == nullptr || key == nullptr) return CIPHORA_ERROR_ARGUMENT;
     return Guarded([&] {
-        const std::optional<CipherKey> parsed = ReadCommandLineKey(text);
+        const std::optional<CipherKey> parsed = ReadKeyText(text);
         if (!parsed) return CIPHORA_ERROR_KEY;
         std::copy(parsed->values.begin(), parsed->values.end(), key->values);
         return CIPHORA_OK;
@@ -380,7 +389,7 @@ int ciphora_stream_feed(ciphora_stream* stream, const void* input, size_t size, 
         std::copy(plain.begin(), plain.end(), static_cast<char*>(out));
         stream->pieces = std::move(pieces);
         stream->taken += text.size();
-        stream->plainLength += plain.size();
+        stream->Judge(plain);
         *written = plain.size();
         return CIPHORA_OK;
     });
@@ -401,9 +410,10 @@ int ciphora_stream_finish(ciphora_stream* stream, void* out, size_t capacity, si
                 stream->decoder->Finish(ending, stream->taken);
             }
             stream->ending = std::move(ending);
+            if (stream->direction == CIPHORA_DECIPHER) stream->Judge(*stream->ending);
         }
         const std::string& ending = *stream->ending;
-        if (stream->direction == CIPHORA_DECIPHER && stream->plainLength + ending.size() == 0 && stream->taken > 0)
+        if (stream->direction == CIPHORA_DECIPHER && stream->plainLength == 0 && stream->taken > 0)
             return CIPHORA_ERROR_NO_CIPHER_TEXT;
         if (!Fits(ending.size(), capacity, written)) return CIPHORA_ERROR_CAPACITY;
         if (!ending.empty() && out == nullptr) return CIPHORA_ERROR_ARGUMENT;
@@ -416,6 +426,34 @@ int ciphora_stream_finish(ciphora_stream* stream, void* out, size_t capacity, si
 }
 
 void ciphora_stream_free(ciphora_stream* stream) { delete stream; }
+
+namespace {
+
+void Fill(ciphora_text_verdict& verdict, const TextVerdict& judged, Byte firstGroup) {
+    verdict.looks_like_text = judged.looksLikeText ? 1 : 0;
+    verdict.first_group_off_by = judged.shift ? FirstGroupOffBy(firstGroup, *judged.shift) : 0;
+}
+
+}  // namespace
+
+int ciphora_judge_text(const ciphora_key* key, const void* plain, size_t size, ciphora_text_verdict* verdict) {
+    if (key == nullptr || verdict == nullptr || (plain == nullptr && size > 0)) return CIPHORA_ERROR_ARGUMENT;
+    if (!IsValidKey(*key)) return CIPHORA_ERROR_KEY;
+    return Guarded([&] {
+        TextLikeness likeness;
+        likeness.See(0, plain, size);
+        Fill(*verdict, likeness.Verdict(), key->values[0]);
+        return CIPHORA_OK;
+    });
+}
+
+int ciphora_stream_verdict(const ciphora_stream* stream, ciphora_text_verdict* verdict) {
+    if (stream == nullptr || verdict == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    return Guarded([&] {
+        Fill(*verdict, stream->likeness.Verdict(), stream->firstGroup);
+        return CIPHORA_OK;
+    });
+}
 
 const char* ciphora_encoding_name(int encoding) {
     switch (encoding) {

@@ -18,15 +18,6 @@ constexpr std::size_t kLongestKeyFile = 1024;
 constexpr unsigned kGroupBits = 070;
 constexpr unsigned kOthersBits = 007;
 
-// A key as editors save it: with a UTF-8 mark (Notepad), blanks or tabs
-// after it, any line ending, empty lines below it.
-std::string AsTyped(std::string text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-    text.erase(text.find_last_not_of(" \t\r\n") + 1);
-    text.erase(0, text.find_first_not_of(" \t"));
-    return text;
-}
-
 std::string WhoMayRead(unsigned bits) {
     if ((bits & kGroupBits) != 0 && (bits & kOthersBits) != 0) return "its group and others";
     return (bits & kGroupBits) != 0 ? "its group" : "others";
@@ -90,7 +81,7 @@ bool KeyGiven(const Options& options) { return options.keyFile || std::getenv(kK
 std::optional<CipherKey> ObtainKey(const Options& options, Messages& messages, bool mayAsk) {
     const std::optional<KeyText> given = GivenKeyText(options, messages, mayAsk);
     if (!given) return std::nullopt;
-    std::optional<CipherKey> key = ReadCommandLineKey(AsTyped(given->text));
+    std::optional<CipherKey> key = ReadKeyText(given->text);
     if (!key)
         messages.Error(given->source + ": the key must be fifteen digits: five groups of three, each from 001 to 255");
     return key;

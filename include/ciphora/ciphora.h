@@ -56,7 +56,9 @@ typedef struct ciphora_key {
 } ciphora_key;
 
 /* Reads a key as the ciphora program reads a key file: fifteen digits, five
- * groups of three each from 001 to 255, spaces around them ignored.
+ * groups of three each from 001 to 255, with what editors put around them
+ * ignored (blanks and tabs, a UTF-8 byte-order mark, CR, LF or CR LF line
+ * ends, empty lines below it).
  * Returns CIPHORA_OK and fills *key, CIPHORA_ERROR_KEY for any other text
  * (leaving *key as it was), CIPHORA_ERROR_ARGUMENT when a pointer is null. */
 CIPHORA_API int ciphora_key_parse(const char* text, ciphora_key* key);
@@ -155,6 +157,27 @@ typedef struct ciphora_decipher_notes {
  * encoding of a text shorter than a mark. A stream that enciphers gives
  * zeros. CIPHORA_ERROR_ARGUMENT when a pointer is null. */
 CIPHORA_API int ciphora_stream_notes(const ciphora_stream* stream, ciphora_decipher_notes* notes);
+
+/* What deciphered text looks like, as the program judges it before it keeps
+ * a result in place (ciphora -d -i) or asks "wrong key?" (ciphora -t): a
+ * wrong key deciphers to bytes that are no text, and a wrong first key group
+ * to text with every byte shifted by one amount. Only the first 64 KiB are
+ * judged. */
+typedef struct ciphora_text_verdict {
+    int looks_like_text;    /* 1 when the text looks like text, else 0 */
+    int first_group_off_by; /* when the bytes look shifted: how far the key's first group looks off
+                               from the one that gives text (1 to 254, as the groups' numbers differ); else 0 */
+} ciphora_text_verdict;
+
+/* Judges the size bytes at plain, deciphered with key, into *verdict.
+ * CIPHORA_ERROR_ARGUMENT when a pointer is null (plain may be null when size
+ * is 0), CIPHORA_ERROR_KEY for a key with a group of 0. */
+CIPHORA_API int ciphora_judge_text(const ciphora_key* key, const void* plain, size_t size,
+                                   ciphora_text_verdict* verdict);
+
+/* Judges what a deciphering stream gave so far, its ending included once it
+ * is finished. A stream that enciphers judges nothing and looks like text. */
+CIPHORA_API int ciphora_stream_verdict(const ciphora_stream* stream, ciphora_text_verdict* verdict);
 
 /* Checking cipher text as ciphora -t does: whether it is laid out as the
  * cipher writes it (lines of twenty three-digit codes from 000 to 255, each

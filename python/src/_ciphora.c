@@ -423,11 +423,23 @@ static PyObject* StreamNotes(PyObject* object, PyObject* unused) {
                          notes.unfinished_digits, notes.encoding);
 }
 
+static PyObject* StreamVerdict(PyObject* object, PyObject* unused) {
+    StreamObject* self = (StreamObject*)object;
+    ciphora_text_verdict verdict;
+    (void)unused;
+    Take(self->lock);
+    (void)ciphora_stream_verdict(self->stream, &verdict);
+    PyThread_release_lock(self->lock);
+    return Py_BuildValue("(Oi)", verdict.looks_like_text ? Py_True : Py_False, verdict.first_group_off_by);
+}
+
 static PyMethodDef StreamMethods[] = {
     {"feed", StreamFeed, METH_O, "feed(data) -> bytes: what the next piece gives."},
     {"finish", StreamFinish, METH_NOARGS, "finish() -> bytes: what the end of the text gives."},
     {"notes", StreamNotes, METH_NOARGS,
      "notes() -> (reduced codes, index of the first, unfinished digits, encoding): what deciphering noticed."},
+    {"verdict", StreamVerdict, METH_NOARGS,
+     "verdict() -> (looks like text, how far the first key group looks off or 0): what deciphering gave."},
     {NULL, NULL, 0, NULL},
 };
 

@@ -76,6 +76,10 @@ def test_a_text_without_a_code_is_refused_as_by_the_program(native, key_file, tm
     ("117032209004188", (117, 32, 209, 4, 188)),
     ("  001255001255001  ", (1, 255, 1, 255, 1)),
     (b"117032209004188", (117, 32, 209, 4, 188)),
+    # As editors save a key file: a mark, a tab, line ends, empty lines.
+    (b"\xef\xbb\xbf117032209004188\r\n", (117, 32, 209, 4, 188)),
+    ("\ufeff117032209004188\t\n\n", (117, 32, 209, 4, 188)),
+    ("117032209004188\r", (117, 32, 209, 4, 188)),
 ])
 def test_keys_are_read_as_the_program_reads_them(text, values):
     key = ciphora.parse_key(text)
@@ -86,7 +90,8 @@ def test_keys_are_read_as_the_program_reads_them(text, values):
 
 
 @pytest.mark.parametrize("text", [
-    "000032209004188", "117256209004188", "11703220900418", "1170322090041880", "117032209004188\t", "",
+    "000032209004188", "117256209004188", "11703220900418", "1170322090041880", "117032209\t004188", "",
+    "117032209004188\n117032209004188",
     "117032209\x00004188", "ÿ17032209004188",
 ])
 def test_a_bad_key_is_a_key_error_and_a_value_error(text):

@@ -91,7 +91,7 @@ CASES = [
     (["--new-key", "new.key"], None, {}),
     (["--new-key", "key"], None, {}),
     (["--new-key", "folder/missing/new.key"], None, {}),
-    (["-x"], None, {}),
+    (["-z"], None, {}),
     (["--foo=1", "-e"], None, {}),
     (["-e", "-d"], None, {}),
     (["-q"], None, {}),

@@ -7,12 +7,12 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                                   \
-    do {                                                                   \
-        if (!(condition)) {                                                \
+#define CHECK(condition)                                                                  \
+    do {                                                                                  \
+        if (!(condition)) {                                                               \
             (void)fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-            ++failures;                                                    \
-        }                                                                  \
+            ++failures;                                                                   \
+        }                                                                                 \
     } while (0)
 
 /* "Dear Bob,\r\n" under the key 117032209004188, as the program writes it. */
@@ -31,10 +31,21 @@ static void KeysAreReadAsTheProgramReadsThem(void) {
         const char* text;
         int result;
     } cases[] = {
-        {"117032209004188", CIPHORA_OK},   {"  117032209004188  ", CIPHORA_OK}, {"001255001255001", CIPHORA_OK},
-        {"000032209004188", CIPHORA_ERROR_KEY}, {"117256209004188", CIPHORA_ERROR_KEY},
-        {"11703220900418", CIPHORA_ERROR_KEY},  {"1170322090041880", CIPHORA_ERROR_KEY},
-        {"117032209004188\t", CIPHORA_ERROR_KEY}, {"", CIPHORA_ERROR_KEY},
+        {"117032209004188", CIPHORA_OK},
+        {"  117032209004188  ", CIPHORA_OK},
+        {"001255001255001", CIPHORA_OK},
+        {"000032209004188", CIPHORA_ERROR_KEY},
+        {"117256209004188", CIPHORA_ERROR_KEY},
+        {"11703220900418", CIPHORA_ERROR_KEY},
+        {"1170322090041880", CIPHORA_ERROR_KEY},
+        {"117032209\t004188", CIPHORA_ERROR_KEY},
+        {"", CIPHORA_ERROR_KEY},
+        /* As editors save a key file. */
+        {"\xef\xbb\xbf"
+         "117032209004188\r\n",
+         CIPHORA_OK},
+        {"117032209004188\t\n\n", CIPHORA_OK},
+        {"117032209004188\n117032209004188\n", CIPHORA_ERROR_KEY},
     };
     ciphora_key key;
     size_t i;
@@ -118,8 +129,7 @@ static void DecipheringIsLenient(void) {
     CHECK(ciphora_decipher(&key, kLetterCipher, strlen(kLetterCipher), plain, 3, &written, NULL) ==
           CIPHORA_ERROR_CAPACITY);
     CHECK(written == strlen(kLetter) && plain[0] == 'x');
-    CHECK(ciphora_decipher(&key, "Dear Bob", 8, plain, sizeof plain, &written, NULL) ==
-          CIPHORA_ERROR_NO_CIPHER_TEXT);
+    CHECK(ciphora_decipher(&key, "Dear Bob", 8, plain, sizeof plain, &written, NULL) == CIPHORA_ERROR_NO_CIPHER_TEXT);
     CHECK(ciphora_decipher(&key, "", 0, plain, sizeof plain, &written, NULL) == CIPHORA_OK && written == 0);
 }
 
@@ -274,15 +284,24 @@ static void ReencodedCipherTextDeciphersAsInTheProgram(void) {
     /* The start of a mark alone is a text without a code; a whole mark is
      * an empty cipher text. */
     CHECK(ciphora_decipher(&key, "\xEF", 1, plain, sizeof plain, &written, NULL) == CIPHORA_ERROR_NO_CIPHER_TEXT);
-    CHECK(ciphora_decipher(&key, "\xEF\xBB\xBF", 3, plain, sizeof plain, &written, NULL) == CIPHORA_OK &&
-          written == 0);
+    CHECK(ciphora_decipher(&key, "\xEF\xBB\xBF", 3, plain, sizeof plain, &written, NULL) == CIPHORA_OK && written == 0);
     /* A last code of one or two digits counts only when the text, as the
      * cipher wrote it, has room for it: here it has not, and half a UTF-16
      * unit at the end is nothing. */
-    CHECK(ciphora_decipher(&key, "\xEF\xBB\xBF" "10112", 8, plain, sizeof plain, &written, NULL) == CIPHORA_OK);
+    CHECK(ciphora_decipher(&key,
+                           "\xEF\xBB\xBF"
+                           "10112",
+                           8, plain, sizeof plain, &written, NULL) == CIPHORA_OK);
     CHECK(written == 1);
-    CHECK(ciphora_decipher(&key, "\xFF\xFE" "1\0" "0\0" "1\0" "1\0" "2\0" "5", 13, plain, sizeof plain, &written,
-                           NULL) == CIPHORA_OK);
+    CHECK(ciphora_decipher(&key,
+                           "\xFF\xFE"
+                           "1\0"
+                           "0\0"
+                           "1\0"
+                           "1\0"
+                           "2\0"
+                           "5",
+                           13, plain, sizeof plain, &written, NULL) == CIPHORA_OK);
     CHECK(written == 1);
 }
 
@@ -309,6 +328,40 @@ static void StreamsNoteWhatTheProgramWarnsAbout(void) {
     ciphora_stream_free(stream);
 }
 
+/* A text deciphered with a first key group off by one comes back with every
+ * byte one lower: judged as the program judges it, in one call and as a
+ * stream gives it. */
+static void WrongKeysAreJudgedAsTheProgramJudgesThem(void) {
+    const char letter[] = "Dear Anna,\nthe meeting moves to Thursday at ten; bring the letters.\n";
+    char shifted[sizeof letter];
+    char cipher[512];
+    char plain[512];
+    size_t i, cipherSize = 0, written = 0, ending = 0;
+    ciphora_text_verdict verdict;
+    ciphora_stream* stream = NULL;
+    ciphora_key typo = Key();
+    const ciphora_key key = Key();
+    for (i = 0; i + 1 < sizeof letter; ++i) shifted[i] = (char)(letter[i] - 1);
+    CHECK(ciphora_judge_text(&key, letter, strlen(letter), &verdict) == CIPHORA_OK);
+    CHECK(verdict.looks_like_text == 1 && verdict.first_group_off_by == 0);
+    CHECK(ciphora_judge_text(&key, shifted, strlen(letter), &verdict) == CIPHORA_OK);
+    CHECK(verdict.looks_like_text == 0 && verdict.first_group_off_by == 1);
+    CHECK(ciphora_judge_text(&key, NULL, 0, &verdict) == CIPHORA_OK && verdict.looks_like_text == 1);
+    CHECK(ciphora_judge_text(&key, letter, 4, NULL) == CIPHORA_ERROR_ARGUMENT);
+
+    typo.values[0] = 118; /* 117 is right */
+    CHECK(ciphora_encipher(&key, letter, strlen(letter), cipher, sizeof cipher, &cipherSize) == CIPHORA_OK);
+    CHECK(ciphora_stream_create(&typo, CIPHORA_DECIPHER, &stream) == CIPHORA_OK);
+    CHECK(ciphora_stream_feed(stream, cipher, cipherSize / 2, plain, sizeof plain, &written) == CIPHORA_OK);
+    CHECK(ciphora_stream_feed(stream, cipher + cipherSize / 2, cipherSize - cipherSize / 2, plain + written,
+                              sizeof plain - written, &ending) == CIPHORA_OK);
+    CHECK(ciphora_stream_finish(stream, plain, sizeof plain, &written, NULL) == CIPHORA_OK);
+    CHECK(ciphora_stream_verdict(stream, &verdict) == CIPHORA_OK);
+    CHECK(verdict.looks_like_text == 0 && verdict.first_group_off_by == 1);
+    CHECK(ciphora_stream_verdict(NULL, &verdict) == CIPHORA_ERROR_ARGUMENT);
+    ciphora_stream_free(stream);
+}
+
 /* Checking reports what ciphora -t reports, in one call and in pieces. */
 static void CheckingAsTheTestModeDoes(void) {
     struct {
@@ -320,8 +373,14 @@ static void CheckingAsTheTestModeDoes(void) {
     } cases[] = {
         {kLetterCipher, sizeof kLetterCipher - 1, 1, CIPHORA_ENCODING_BYTES, 0, 0, 11, 0, ""},
         {"", 0, 1, CIPHORA_ENCODING_BYTES, 0, 0, 0, 0, ""},
-        {"\xEF\xBB\xBF" "100101\r\n", 11, 1, CIPHORA_ENCODING_UTF8_MARK, 0, 0, 2, 0, ""},
-        {"\xFE\xFF\0" "1\0" "0\0" "1\0\r\0\n", 12, 1, CIPHORA_ENCODING_UTF16BE, 0, 0, 1, 0, ""},
+        {"\xEF\xBB\xBF"
+         "100101\r\n",
+         11, 1, CIPHORA_ENCODING_UTF8_MARK, 0, 0, 2, 0, ""},
+        {"\xFE\xFF\0"
+         "1\0"
+         "0\0"
+         "1\0\r\0\n",
+         12, 1, CIPHORA_ENCODING_UTF16BE, 0, 0, 1, 0, ""},
         {"100999\r\n", 8, 0, CIPHORA_ENCODING_BYTES, 1, 4, 2, 1, "code 999 is above 255"},
         {"1001x1\r\n", 8, 0, CIPHORA_ENCODING_BYTES, 1, 5, 1, 0, "a digit or CR LF expected"},
         {"100\r\n101\r\n", 10, 0, CIPHORA_ENCODING_BYTES, 1, 4, 2, 0,
@@ -344,7 +403,8 @@ static void CheckingAsTheTestModeDoes(void) {
             ++failures;
         }
         CHECK(ciphora_checker_create(&checker) == CIPHORA_OK);
-        for (at = 0; at < cases[i].size; ++at) CHECK(ciphora_checker_feed(checker, cases[i].text + at, 1) == CIPHORA_OK);
+        for (at = 0; at < cases[i].size; ++at)
+            CHECK(ciphora_checker_feed(checker, cases[i].text + at, 1) == CIPHORA_OK);
         CHECK(ciphora_checker_finish(checker, &pieces) == CIPHORA_OK);
         CHECK(memcmp(&whole, &pieces, sizeof whole) == 0);
         CHECK(ciphora_checker_feed(checker, "1", 1) == CIPHORA_ERROR_STATE);
@@ -428,6 +488,7 @@ int main(int argc, char** argv) {
     FilesAsTheProgramWritesThem(folder);
     ReencodedCipherTextDeciphersAsInTheProgram();
     StreamsNoteWhatTheProgramWarnsAbout();
+    WrongKeysAreJudgedAsTheProgramJudgesThem();
     CheckingAsTheTestModeDoes();
     OutputsAppearWholeOrNotAtAll(folder);
     FileFailuresSayWhy(folder);

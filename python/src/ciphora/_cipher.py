@@ -54,10 +54,9 @@ KeyLike = Union[Key, str]
 
 def parse_key(text: Union[str, bytes]) -> Key:
     """Reads a key as the ciphora program reads a key file: fifteen digits,
-    five groups of three, each from 001 to 255; blanks around them are
+    five groups of three, each from 001 to 255; what editors put around them
+    (blanks and tabs, a UTF-8 byte-order mark, any line ends, empty lines) is
     ignored. Raises ciphora.KeyError (a ValueError) for any other text."""
-    if isinstance(text, bytes):
-        text = text.decode("latin-1")
     return Key(_ciphora.parse_key(text))
 
 
@@ -161,6 +160,18 @@ class Decipherer(_Stream):
     def encoding(self) -> Encoding:
         """How the text was stored, as far as its first bytes tell."""
         return Encoding(self._stream.notes()[3])
+
+    @property
+    def looks_like_text(self) -> bool:
+        """Whether what was deciphered so far (its first 64 KiB) looks like
+        text; a wrong key deciphers to bytes that do not."""
+        return bool(self._stream.verdict()[0])
+
+    @property
+    def first_group_off_by(self) -> Optional[int]:
+        """When the text looks shifted, as a wrong first key group shifts it:
+        how far the key's first group looks off; else None."""
+        return self._stream.verdict()[1] or None
 
 
 @dataclass(frozen=True)

@@ -11,7 +11,7 @@ import signal
 import stat
 import sys
 from dataclasses import dataclass, field
-from typing import BinaryIO, Callable, Dict, Iterator, List, Optional, Sequence, Tuple
+from typing import BinaryIO, Callable, Dict, Iterator, List, Optional, Sequence, Tuple, Union
 
 from . import _ciphora
 from ._cipher import Checker, Decipherer, Encipherer, Key, new_key, parse_key
@@ -29,8 +29,6 @@ KEY_VARIABLE = "CIPHORA_KEY"
 # A key file is fifteen digits and a line break; anything much longer is not one.
 LONGEST_KEY_FILE = 1024
 PIECE = 1 << 20
-# Whether deciphered text looks like text is judged on its first 64 KiB.
-LOOKED_AT = 64 << 10
 
 HELP = """\
 Usage: python -m ciphora -e [-k KEYFILE] [-o OUTPUT] [INPUT]    encipher
@@ -88,13 +86,15 @@ _ACTIONS = {"e": "encipher", "d": "decipher", "t": "test", "h": "help", "V": "ve
 _LONG = {
     "encrypt": ("e", False), "decrypt": ("d", False), "test": ("t", False), "new-key": ("new-key", True),
     "in-place": ("i", False), "force": ("f", False), "keep": ("keep", False), "recursive": ("r", False),
+    "one-file-system": ("x", False), "no-check": ("no-check", False),
     "suffix": ("S", True), "key-file": ("k", True), "output": ("o", True), "quiet": ("q", False),
     "log": ("log", True), "help": ("h", False), "version": ("V", False), "key": ("key", None),
 }
 _SHORT = {"e": False, "d": False, "t": False, "k": True, "o": True, "q": False, "h": False, "V": False,
-          "i": False, "f": False, "r": False, "S": True}
+          "i": False, "f": False, "r": False, "x": False, "S": True}
 # What only the ciphora program does.
-_PROGRAM_ONLY = {"i": "-i", "f": "-f", "keep": "--keep", "r": "-r", "S": "-S", "log": "--log"}
+_PROGRAM_ONLY = {"i": "-i", "f": "-f", "keep": "--keep", "r": "-r", "x": "-x", "no-check": "--no-check", "S": "-S",
+                 "log": "--log"}
 
 
 def _refused(message: str) -> Refusal:
@@ -244,27 +244,27 @@ def _no_input(error: OSError) -> bool:
 
 # ---- Keys ------------------------------------------------------------------
 
-def _read_key_file(path: str, messages: Messages) -> Optional[str]:
+def _who_may_read(bits: int) -> str:
+    if bits & 0o070 and bits & 0o007:
+        return "its group and others"
+    return "its group" if bits & 0o070 else "others"
+
+
+def _read_key_file(path: str, messages: Messages) -> Optional[bytes]:
     from_standard_input = path == "-"
     try:
         if from_standard_input:
-            text = _read_up_to(sys.stdin.buffer, LONGEST_KEY_FILE + 1)
-        else:
-            with open(path, "rb") as file:
-                status = os.fstat(file.fileno())
-                if stat.S_ISREG(status.st_mode) and status.st_mode & 0o077:
-                    messages.caution(f"the key file {shown_name(path)} can be read by others; "
-                                     f"chmod 600 {shown_name(path)}")
-                text = _read_up_to(file, LONGEST_KEY_FILE + 1)
+            return _read_up_to(sys.stdin.buffer, LONGEST_KEY_FILE + 1)
+        with open(path, "rb") as file:
+            status = os.fstat(file.fileno())
+            if stat.S_ISREG(status.st_mode) and status.st_mode & 0o077:
+                messages.caution(f"the key file {shown_name(path)} can be read by "
+                                 f"{_who_may_read(status.st_mode)}; chmod 600 {shown_name(path)}")
+            return _read_up_to(file, LONGEST_KEY_FILE + 1)
     except OSError as error:
         where = "from standard input" if from_standard_input else "file " + shown_name(path)
         messages.error(f"cannot read the key {where}: {_system_text(error)}")
         return None
-    if text.endswith(b"\r\n"):
-        text = text[:-2]
-    elif text.endswith(b"\n"):
-        text = text[:-1]
-    return text.decode("latin-1")
 
 
 def _read_secret(prompt: str) -> Optional[str]:
@@ -281,12 +281,15 @@ def _read_secret(prompt: str) -> Optional[str]:
 def obtain_key(options: Options, messages: Messages, may_ask: bool = True) -> Optional[Key]:
     """The key from -k FILE, else CIPHORA_KEY, else the terminal (twice when
     enciphering) where may_ask; None, said, when there is none."""
+    text: Union[str, bytes, None]
     if options.key_file is not None:
         text = _read_key_file(options.key_file, messages)
         if text is None:
             return None
+        source = "standard input" if options.key_file == "-" else shown_name(options.key_file)
     elif KEY_VARIABLE in os.environ:
         text = os.environ[KEY_VARIABLE]
+        source = KEY_VARIABLE
     else:
         text = _read_secret("Key: ") if may_ask else None
         if text is None:
@@ -296,10 +299,11 @@ def obtain_key(options: Options, messages: Messages, may_ask: bool = True) -> Op
         if options.action == "encipher" and _read_secret("Key again: ") != text:
             messages.error("the two keys typed differ")
             return None
+        source = "the key typed"
     try:
         return parse_key(text)
     except KeyError:
-        messages.error("the key must be fifteen digits: five groups of three, each from 001 to 255")
+        messages.error(f"{source}: the key must be fifteen digits: five groups of three, each from 001 to 255")
         return None
 
 
@@ -399,26 +403,6 @@ class Output:
             self._file.discard()
 
 
-class TextLikeness:
-    """Whether the start of a plain text looks like text: among its first 64
-    KiB, at most 1 % control characters that text rarely holds (0-8, 14-31,
-    127). A wrong key deciphers to bytes that do not."""
-
-    RARE = bytes(range(0, 9)) + bytes(range(14, 32)) + b"\x7f"
-
-    def __init__(self) -> None:
-        self.seen = 0
-        self.rare = 0
-
-    def see(self, data: bytes) -> None:
-        looked = data[:max(0, LOOKED_AT - self.seen)]
-        self.seen += len(looked)
-        self.rare += len(looked) - len(looked.translate(None, self.RARE))
-
-    def looks_like_text(self) -> bool:
-        return 100 * self.rare <= self.seen
-
-
 def _end_as_the_reader_left() -> None:
     """Ends as cat ends when its reader has gone: by SIGPIPE."""
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
@@ -427,13 +411,15 @@ def _end_as_the_reader_left() -> None:
 
 # ---- The actions -----------------------------------------------------------
 
-@dataclass
-class _Deciphered:
-    likeness: TextLikeness
-    decipherer: Decipherer
+def _wrong_key_words(decipherer: Decipherer) -> str:
+    """What a text that does not look like text says of its key."""
+    words = "the key may be wrong"
+    if decipherer.first_group_off_by:
+        words += f": the first group looks off by {decipherer.first_group_off_by}"
+    return words
 
 
-def _run_pass(options: Options, key: Key, source: Input, output: Output) -> Optional[_Deciphered]:
+def _run_pass(options: Options, key: Key, source: Input, output: Output) -> Optional[Decipherer]:
     if options.action == "encipher":
         encipherer = Encipherer(key)
         for piece in source.pieces():
@@ -441,26 +427,20 @@ def _run_pass(options: Options, key: Key, source: Input, output: Output) -> Opti
         output.write(encipherer.finish())
         return None
     decipherer = Decipherer(key)
-    likeness = TextLikeness()
     for piece in source.pieces():
-        plain = decipherer.update(piece)
-        likeness.see(plain)
-        output.write(plain)
-    plain = decipherer.finish()
-    likeness.see(plain)
-    output.write(plain)
-    return _Deciphered(likeness, decipherer)
+        output.write(decipherer.update(piece))
+    output.write(decipherer.finish())
+    return decipherer
 
 
-def _warn_about(deciphered: _Deciphered, messages: Messages) -> None:
-    decipherer = deciphered.decipherer
+def _warn_about(decipherer: Decipherer, messages: Messages) -> None:
     if decipherer.unfinished_digits:
         messages.warning(f"the cipher text ends inside a code, after {decipherer.unfinished_digits} of its 3 digits")
     if decipherer.reduced:
         messages.warning(f"{decipherer.reduced} code(s) above 255 reduced by 256, "
                          f"the first of them code {decipherer.first_reduced}")
-    if not deciphered.likeness.looks_like_text():
-        messages.warning("the deciphered text does not look like text; the key may be wrong")
+    if not decipherer.looks_like_text:
+        messages.warning("the deciphered text does not look like text; " + _wrong_key_words(decipherer))
 
 
 def _same_file(first: str, second: str) -> bool:
@@ -529,7 +509,6 @@ def _test_one(path: str, key: Optional[Key], messages: Messages) -> Tuple[int, O
     name = "standard input" if path == "-" else shown_name(path)
     checker = Checker()
     decipherer = Decipherer(key) if key is not None else None
-    likeness = TextLikeness()
     try:
         source = Input(path)
     except OSError as error:
@@ -539,12 +518,12 @@ def _test_one(path: str, key: Optional[Key], messages: Messages) -> Tuple[int, O
         for piece in source.pieces():
             checker.update(piece)
             if decipherer is not None:
-                likeness.see(decipherer.update(piece))
+                decipherer.update(piece)
         looks_like_text: Optional[bool] = None
         if decipherer is not None:
             try:
-                likeness.see(decipherer.finish())
-                looks_like_text = likeness.looks_like_text()
+                decipherer.finish()
+                looks_like_text = decipherer.looks_like_text
             except NoCipherTextError:
                 pass  # the check tells why
     except _ReadFailure as failure:
@@ -555,8 +534,12 @@ def _test_one(path: str, key: Optional[Key], messages: Messages) -> Tuple[int, O
             source.file.close()
     result = checker.finish()
     report = f"{name}: {result}"
-    if looks_like_text is not None:
-        report += "; deciphers to text" if looks_like_text else "; deciphers to bytes that do not look like text: wrong key?"
+    if looks_like_text:
+        report += "; deciphers to text"
+    elif looks_like_text is not None and decipherer is not None:
+        report += "; deciphers to bytes that do not look like text: wrong key?"
+        if decipherer.first_group_off_by:
+            report += f" the first group looks off by {decipherer.first_group_off_by}"
     status = DONE if result.sound and looks_like_text is not False else DATA_ERROR
     return status, report
 
