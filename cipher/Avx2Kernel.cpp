@@ -379,87 +379,95 @@ CIPHORA_AVX2 bool ParseLine(const Byte* text, Byte* codes) {
 
 namespace {
 
-CIPHORA_AVX2 void EncipherLines(const EncipherRun& run, const Byte* plain, std::size_t lines, std::uint64_t first,
-                                Byte* out) {
-    const NibbleRows stage0 = RowsOf(run.stage0);
-    const NibbleRows fromStage1 = RowsOf(run.fromStage1);
-    const LineFormat format = LoadedLineFormat();
-    alignas(32) Byte lastBatch[kBatchCodes];
-    alignas(32) Byte entering1[kBatchCodes] = {};
-    DigitColumns digits;
-    while (lines > 0) {
-        const std::size_t batch = std::min(lines, kBatchLines);
-        const std::size_t count = batch * kCodesPerLine;
-        // The vectors of a short batch read whole vectors, so it is copied.
-        const Byte* source = plain;
-        if (count < kBatchCodes) source = std::copy(plain, plain + count, lastBatch) - count;
-        for (std::size_t lane = 0; lane < count; lane += 32) {
-            const LaneOffsets offsets = OffsetsOfLanes(run.key1, run.key2, first + lane);
-            const __m256i characters = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + lane));
-            const __m256i left0 = Lookup(stage0, _mm256_add_epi8(characters, offsets.c1));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(entering1 + lane), _mm256_add_epi8(left0, offsets.c2));
-        }
-        for (std::size_t lane = 0; lane < count; lane += kPairCodes) {
-            const __m256i* entering = reinterpret_cast<const __m256i*>(entering1 + lane);
-            const __m256i codesA = Lookup(fromStage1, _mm256_load_si256(entering));
-            const __m256i codesB = Lookup(fromStage1, _mm256_load_si256(entering + 1));
-            StoreDigits(codesA, digits, lane);
-            StoreDigits(codesB, digits, lane + 32);
-        }
-        for (std::size_t line = 0; line < batch; ++line)
-            FormatLine(format, digits, line * kCodesPerLine, out + line * kLineLength);
-        plain += count;
-        out += batch * kLineLength;
-        first += count;
-        lines -= batch;
-    }
-}
+// A batch passes through its two lookups in two loops (see above), its
+// digits stored by kind before the lines are formatted.
+class EncipherBatches {
+public:
+    CIPHORA_AVX2 explicit EncipherBatches(const EncipherRun& run)
+        : run_(run), stage0_(RowsOf(run.stage0)), fromStage1_(RowsOf(run.fromStage1)), format_(LoadedLineFormat()) {}
 
-// Stops at the first line that is not canonical; reads no further than the
-// batch of lines that holds it.
-CIPHORA_AVX2 std::size_t DecipherLines(const DecipherRun& run, const Byte* text, std::size_t size, std::size_t lines,
-                                       std::uint64_t first, Byte* plain) {
-    lines = std::min(lines, size / kLineLength);
-    const NibbleRows toStage1 = RowsOf(run.toStage1);
-    const NibbleRows inverse0 = RowsOf(run.inverse0);
-    alignas(32) Byte codes[kBatchCodes + kParseSpill] = {};
-    alignas(32) Byte lastPair[kPairCodes];
-    std::size_t done = 0;
-    while (done < lines) {
-        const std::size_t batch = std::min(lines - done, kBatchLines);
-        const std::size_t parsed = ParseLines(text, batch, codes);
-        const std::size_t count = parsed * kCodesPerLine;
-        // The codes become the values that left stage 0, in place.
+    CIPHORA_AVX2 void Encipher(const Byte* plain, std::size_t lines, std::uint64_t first, Byte* out) {
+        const std::size_t count = lines * kCodesPerLine;
         for (std::size_t lane = 0; lane < count; lane += 32) {
-            __m256i* code = reinterpret_cast<__m256i*>(codes + lane);
-            const LaneOffsets offsets = OffsetsOfLanes(run.key1, run.key2, first + lane);
-            _mm256_store_si256(code, _mm256_sub_epi8(Lookup(toStage1, _mm256_load_si256(code)), offsets.c2));
+            const LaneOffsets offsets = OffsetsOfLanes(run_.key1, run_.key2, first + lane);
+            const __m256i characters = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plain + lane));
+            const __m256i left0 = Lookup(stage0_, _mm256_add_epi8(characters, offsets.c1));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(entering1_ + lane), _mm256_add_epi8(left0, offsets.c2));
         }
         for (std::size_t lane = 0; lane < count; lane += kPairCodes) {
-            const __m256i* left0 = reinterpret_cast<const __m256i*>(codes + lane);
-            const LaneOffsets offsetsA = OffsetsOfLanes(run.key1, run.key2, first + lane);
-            const LaneOffsets offsetsB = OffsetsOfLanes(run.key1, run.key2, first + lane + 32);
-            const __m256i charactersA = _mm256_sub_epi8(Lookup(inverse0, _mm256_load_si256(left0)), offsetsA.c1);
-            const __m256i charactersB = _mm256_sub_epi8(Lookup(inverse0, _mm256_load_si256(left0 + 1)), offsetsB.c1);
+            const __m256i* entering = reinterpret_cast<const __m256i*>(entering1_ + lane);
+            const __m256i codesA = Lookup(fromStage1_, _mm256_load_si256(entering));
+            const __m256i codesB = Lookup(fromStage1_, _mm256_load_si256(entering + 1));
+            StoreDigits(codesA, digits_, lane);
+            StoreDigits(codesB, digits_, lane + 32);
+        }
+        for (std::size_t line = 0; line < lines; ++line)
+            FormatLine(format_, digits_, line * kCodesPerLine, out + line * kLineLength);
+    }
+
+private:
+    const EncipherRun& run_;
+    const NibbleRows stage0_;
+    const NibbleRows fromStage1_;
+    const LineFormat format_;
+    alignas(32) Byte entering1_[kBatchCodes] = {};
+    DigitColumns digits_;
+};
+
+// The codes of a batch become, in place, the values that left stage 0, then
+// its characters, two vectors at a time.
+class DecipherBatches {
+public:
+    CIPHORA_AVX2 explicit DecipherBatches(const DecipherRun& run)
+        : run_(run), toStage1_(RowsOf(run.toStage1)), inverse0_(RowsOf(run.inverse0)) {}
+
+    CIPHORA_AVX2 std::size_t Decipher(const Byte* text, std::size_t lines, std::uint64_t first, Byte* plain) {
+        const std::size_t parsed = ParseLines(text, lines, codes_);
+        const std::size_t count = parsed * kCodesPerLine;
+        for (std::size_t lane = 0; lane < count; lane += 32) {
+            __m256i* code = reinterpret_cast<__m256i*>(codes_ + lane);
+            const LaneOffsets offsets = OffsetsOfLanes(run_.key1, run_.key2, first + lane);
+            _mm256_store_si256(code, _mm256_sub_epi8(Lookup(toStage1_, _mm256_load_si256(code)), offsets.c2));
+        }
+        for (std::size_t lane = 0; lane < count; lane += kPairCodes) {
+            const __m256i* left0 = reinterpret_cast<const __m256i*>(codes_ + lane);
+            const LaneOffsets offsetsA = OffsetsOfLanes(run_.key1, run_.key2, first + lane);
+            const LaneOffsets offsetsB = OffsetsOfLanes(run_.key1, run_.key2, first + lane + 32);
+            const __m256i charactersA = _mm256_sub_epi8(Lookup(inverse0_, _mm256_load_si256(left0)), offsetsA.c1);
+            const __m256i charactersB = _mm256_sub_epi8(Lookup(inverse0_, _mm256_load_si256(left0 + 1)), offsetsB.c1);
             // The last pair may hold lanes past the batch.
-            Byte* pair = lane + kPairCodes <= count ? plain + lane : lastPair;
+            Byte* pair = lane + kPairCodes <= count ? plain + lane : lastPair_;
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair), charactersA);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 32), charactersB);
-            if (pair == lastPair) std::copy(lastPair, lastPair + (count - lane), plain + lane);
+            if (pair == lastPair_) std::copy(lastPair_, lastPair_ + (count - lane), plain + lane);
         }
-        text += parsed * kLineLength;
-        plain += count;
-        first += count;
-        done += parsed;
-        if (parsed < batch) break;
+        return parsed;
     }
-    return done;
-}
+
+private:
+    const DecipherRun& run_;
+    const NibbleRows toStage1_;
+    const NibbleRows inverse0_;
+    alignas(32) Byte codes_[kBatchCodes + kParseSpill] = {};
+    alignas(32) Byte lastPair_[kPairCodes];
+};
 
 }  // namespace
 
-static_assert(kStepCodesMultiple % kCodesPerLine == 0, "a line is a step");
 static_assert(kBatchCodes % kPairCodes == 0, "a batch is whole pairs of vectors");
-const VectorKernel kKernel{kCodesPerLine, EncipherLines, DecipherLines};
+
+// The loops common to every vector path, for this processor.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+#include "BatchedLines.h"
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
 }  // namespace ciphora::avx2

@@ -101,74 +101,72 @@ inline bool CodesOf(uint8x16x3_t digits, uint8x16_t& codes) {
     return true;
 }
 
-void EncipherLines(const EncipherRun& run, const Byte* plain, std::size_t lines, std::uint64_t first, Byte* out) {
-    const Table256 stage0 = LoadTable(run.stage0);
-    const Table256 fromStage1 = LoadTable(run.fromStage1);
-    std::array<Byte, kDigitsPerCode * kBatchCodes> digits;
-    std::array<Byte, kBatchCodes> lastBatch;
-    while (lines > 0) {
-        const std::size_t batch = std::min(lines, kBatchLines);
-        const std::size_t count = batch * kCodesPerLine;
-        // The vectors of a short batch read whole vectors, so it is copied.
-        const Byte* source = plain;
-        if (count < kBatchCodes) source = std::copy(plain, plain + count, lastBatch.data()) - count;
+// Forms the digits of a whole batch before the first line is written.
+class EncipherBatches {
+public:
+    explicit EncipherBatches(const EncipherRun& run)
+        : run_(run), stage0_(LoadTable(run.stage0)), fromStage1_(LoadTable(run.fromStage1)) {}
+
+    void Encipher(const Byte* plain, std::size_t lines, std::uint64_t first, Byte* out) {
+        const std::size_t count = lines * kCodesPerLine;
         for (std::size_t lane = 0; lane < count; lane += kLanes) {
-            const LaneOffsets offsets = OffsetsOfLanes(run.key1, run.key2, first + lane);
-            const uint8x16_t characters = vld1q_u8(source + lane);
-            const uint8x16_t entering1 = vaddq_u8(Lookup(stage0, vaddq_u8(characters, offsets.c1)), offsets.c2);
+            const LaneOffsets offsets = OffsetsOfLanes(run_.key1, run_.key2, first + lane);
+            const uint8x16_t characters = vld1q_u8(plain + lane);
+            const uint8x16_t entering1 = vaddq_u8(Lookup(stage0_, vaddq_u8(characters, offsets.c1)), offsets.c2);
             // Three digits to a code, side by side.
-            vst3q_u8(digits.data() + kDigitsPerCode * lane, DigitsOf(Lookup(fromStage1, entering1)));
+            vst3q_u8(digits_.data() + kDigitsPerCode * lane, DigitsOf(Lookup(fromStage1_, entering1)));
         }
-        for (std::size_t line = 0; line < batch; ++line) {
+        for (std::size_t line = 0; line < lines; ++line) {
             Byte* lineOut = out + line * kLineLength;
-            std::memcpy(lineOut, digits.data() + line * kDigitsPerCode * kCodesPerLine, kDigitsPerCode * kCodesPerLine);
+            std::memcpy(lineOut, digits_.data() + line * kDigitsPerCode * kCodesPerLine,
+                        kDigitsPerCode * kCodesPerLine);
             lineOut[60] = '\r';
             lineOut[61] = '\n';
         }
-        plain += count;
-        out += batch * kLineLength;
-        first += count;
-        lines -= batch;
     }
-}
+
+private:
+    const EncipherRun& run_;
+    const Table256 stage0_;
+    const Table256 fromStage1_;
+    std::array<Byte, kDigitsPerCode * kBatchCodes> digits_;
+};
 
 // Stops at the first line that is not canonical and reads nothing past it.
-std::size_t DecipherLines(const DecipherRun& run, const Byte* text, std::size_t size, std::size_t lines,
-                          std::uint64_t first, Byte* plain) {
-    lines = std::min(lines, size / kLineLength);
-    const Table256 toStage1 = LoadTable(run.toStage1);
-    const Table256 inverse0 = LoadTable(run.inverse0);
-    // Room for the whole vector that the last codes of a batch fill.
-    std::array<Byte, kBatchCodes + kLanes> codes;
-    std::array<Byte, kLanes> lastPlain;
-    std::size_t done = 0;
-    while (done < lines) {
-        const std::size_t batch = std::min(lines - done, kBatchLines);
+class DecipherBatches {
+public:
+    explicit DecipherBatches(const DecipherRun& run)
+        : run_(run), toStage1_(LoadTable(run.toStage1)), inverse0_(LoadTable(run.inverse0)) {}
+
+    std::size_t Decipher(const Byte* text, std::size_t lines, std::uint64_t first, Byte* plain) {
         std::size_t parsed = 0;
-        while (parsed < batch && ParseLine(text + parsed * kLineLength, codes.data() + parsed * kCodesPerLine))
+        while (parsed < lines && ParseLine(text + parsed * kLineLength, codes_.data() + parsed * kCodesPerLine))
             ++parsed;
         const std::size_t count = parsed * kCodesPerLine;
         for (std::size_t lane = 0; lane < count; lane += kLanes) {
-            const LaneOffsets offsets = OffsetsOfLanes(run.key1, run.key2, first + lane);
-            const uint8x16_t code = vld1q_u8(codes.data() + lane);
-            const uint8x16_t leaving0 = vsubq_u8(Lookup(toStage1, code), offsets.c2);
-            const uint8x16_t characters = vsubq_u8(Lookup(inverse0, leaving0), offsets.c1);
+            const LaneOffsets offsets = OffsetsOfLanes(run_.key1, run_.key2, first + lane);
+            const uint8x16_t code = vld1q_u8(codes_.data() + lane);
+            const uint8x16_t leaving0 = vsubq_u8(Lookup(toStage1_, code), offsets.c2);
+            const uint8x16_t characters = vsubq_u8(Lookup(inverse0_, leaving0), offsets.c1);
             // The last vector may hold lanes past the batch.
             if (lane + kLanes <= count) {
                 vst1q_u8(plain + lane, characters);
             } else {
-                vst1q_u8(lastPlain.data(), characters);
-                std::copy(lastPlain.data(), lastPlain.data() + (count - lane), plain + lane);
+                vst1q_u8(lastPlain_.data(), characters);
+                std::copy(lastPlain_.data(), lastPlain_.data() + (count - lane), plain + lane);
             }
         }
-        text += parsed * kLineLength;
-        plain += count;
-        first += count;
-        done += parsed;
-        if (parsed < batch) break;
+        return parsed;
     }
-    return done;
-}
+
+private:
+    const DecipherRun& run_;
+    const Table256 toStage1_;
+    const Table256 inverse0_;
+    // Room for the whole vector that the last codes of a batch fill.
+    std::array<Byte, kBatchCodes + kLanes> codes_;
+    std::array<Byte, kLanes> lastPlain_;
+};
 
 }  // namespace
 
@@ -187,8 +185,8 @@ bool ParseLine(const Byte* text, Byte* codes) {
     return true;
 }
 
-static_assert(kStepCodesMultiple % kCodesPerLine == 0, "a line is a step");
 static_assert(kBatchCodes % kLanes == 0, "a batch is whole vectors");
-const VectorKernel kKernel{kCodesPerLine, EncipherLines, DecipherLines};
+
+#include "BatchedLines.h"
 
 }  // namespace ciphora::neon
