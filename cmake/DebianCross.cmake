@@ -1,8 +1,9 @@
 # What every cross-build for another Debian architecture shares: the toolchain
 # file that includes this sets CMAKE_SYSTEM_PROCESSOR, CIPHORA_CROSS_TRIPLE
 # (the GNU triple of Debian's cross compiler, which is also the folder of its
-# sysroot under /usr) and CIPHORA_CROSS_QEMU (the user-mode emulator that runs
-# the target's programs). CMAKE_CXX_COMPILER=clang++ builds with Clang
+# sysroot under /usr), CIPHORA_CROSS_QEMU (the user-mode emulator that runs
+# the target's programs) and CIPHORA_DEBIAN_ARCHITECTURE (Debian's name of
+# the architecture, which the packages carry). CMAKE_CXX_COMPILER=clang++ builds with Clang
 # instead, for the same triple.
 set(CMAKE_SYSTEM_NAME Linux)
 

@@ -4,4 +4,5 @@
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(CIPHORA_CROSS_TRIPLE arm-linux-gnueabihf)
 set(CIPHORA_CROSS_QEMU qemu-arm)
+set(CIPHORA_DEBIAN_ARCHITECTURE armhf)
 include(${CMAKE_CURRENT_LIST_DIR}/DebianCross.cmake)
