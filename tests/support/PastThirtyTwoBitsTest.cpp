@@ -3,6 +3,7 @@
 #include "common/TestPlatform.h"
 #include "support/ByteStreams.h"
 #include "support/OutputFile.h"
+#include "support/Platform.h"
 #include "support/ReadOnlyFile.h"
 #include "support/RichTextBox.h"
 #include "support/RuntimeError.h"
@@ -63,6 +64,14 @@ TEST_F(FilePastFourGiB, LoadedWholeOnA32BitSystemRunsOutOfMemory) {
     } catch (const RuntimeError& error) {
         EXPECT_EQ(error.Number(), kOutOfMemory);
     }
+}
+
+// The log's time stamps stay right past 2038, when 32 bits of seconds since
+// 1970 run out: the system's time is 64-bit on 32-bit systems too.
+TEST(LocalCalendarTime, GoesOnPast2038) {
+    const std::tm local = LocalCalendarTime(static_cast<std::time_t>(std::int64_t{1} << 31) + 86400);
+    EXPECT_EQ(local.tm_year + 1900, 2038);
+    EXPECT_EQ(local.tm_mon + 1, 1);
 }
 
 }  // namespace
