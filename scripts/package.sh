@@ -12,9 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-declare -A cross_compiler=(
-  [arm64]=g++-aarch64-linux-gnu [armhf]=g++-arm-linux-gnueabihf [i386]=g++-i686-linux-gnu [s390x]=g++-s390x-linux-gnu
-)
+source "$root/scripts/architectures.sh"
 
 case ${1:-} in
   --windows)
@@ -25,12 +23,9 @@ case ${1:-} in
     ;;
   --arch | --arm64)
     name=arm64
-    [[ $1 == --arch ]] && name=${2:?scripts/package.sh --arch NAME (arm64, armhf, i386, s390x)}
-    if [[ -z ${cross_compiler[$name]:-} ]]; then
-      echo "scripts/package.sh: no architecture '$name' (arm64, armhf, i386, s390x)" >&2
-      exit 64
-    fi
-    "$root/scripts/install-deps.sh" "${cross_compiler[$name]}"
+    [[ $1 == --arch ]] && name=${2:?scripts/package.sh --arch NAME: ${architectures[*]}}
+    compiler=$(cross_compiler "$name")
+    "$root/scripts/install-deps.sh" "$compiler"
     cmake --preset "$name" -S "$root" >/dev/null
     build="$root/build-$name"
     cmake --build "$build" -j "$(nproc)" --target ciphora ciphora_shared ciphora_static ciphora_package_files

@@ -22,10 +22,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-# Debian's cross compiler of each architecture.
-declare -A cross_compiler=(
-  [arm64]=g++-aarch64-linux-gnu [armhf]=g++-arm-linux-gnueabihf [i386]=g++-i686-linux-gnu [s390x]=g++-s390x-linux-gnu
-)
+source "$root/scripts/architectures.sh"
 # The suites a cross-built program is checked with in CI: the ones whose
 # results depend on the processor. The support suite (the operating
 # system's files, logs and locks) is the same code everywhere.
@@ -42,13 +39,10 @@ native_ciphora() {
 # Cross-builds the preset NAME and runs its tests under qemu, those of the
 # labels given by ctest's -L, or all.
 test_architecture() {
-  local name=$1
+  local name=$1 compiler
   shift
-  if [[ -z ${cross_compiler[$name]:-} ]]; then
-    echo "scripts/test.sh: no architecture '$name' (arm64, armhf, i386, s390x)" >&2
-    exit 64
-  fi
-  "$root/scripts/install-deps.sh" "${cross_compiler[$name]}" qemu-user
+  compiler=$(cross_compiler "$name")
+  "$root/scripts/install-deps.sh" "$compiler" qemu-user
   native_ciphora
   cmake --preset "$name" -S "$root" -DCIPHORA_NATIVE_CIPHORA="$root/build/main/ciphora"
   cmake --build "$root/build-$name" -j "$(nproc)"
@@ -75,7 +69,7 @@ case ${1:-} in
     cmake --preset windows -S "$root" -DCIPHORA_NATIVE_CIPHORA="$root/build/main/ciphora"
     ;;
   --arch)
-    test_architecture "${2:?scripts/test.sh --arch NAME (arm64, armhf, i386, s390x)}" -L "$processor_suites"
+    test_architecture "${2:?scripts/test.sh --arch NAME: ${architectures[*]}}" -L "$processor_suites"
     exit
     ;;
   --arm64)
@@ -83,7 +77,7 @@ case ${1:-} in
     exit
     ;;
   --every-arch)
-    for name in arm64 armhf i386 s390x; do test_architecture "$name"; done
+    for name in "${architectures[@]}"; do test_architecture "$name"; done
     exit
     ;;
   *)
