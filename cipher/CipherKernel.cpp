@@ -253,7 +253,7 @@ std::size_t CipherKernel::DecipherCanonicalLines(const Byte* text, std::size_t s
         // line that stopped the vectors), or to the end, line by line.
         std::size_t lines =
             static_cast<std::size_t>(std::min<std::uint64_t>(size / kLineLength, codesLeft / kCodesPerLine));
-        if (step > 0) lines = std::min(lines, step / kCodesPerLine);
+        if (step > 0) lines = std::min<std::size_t>(lines, step / kCodesPerLine);
         const std::size_t parsed = DecipherCanonicalLinesScalar(text, lines, first + done, plain, tables);
         text += parsed * kLineLength;
         size -= parsed * kLineLength;

@@ -37,9 +37,12 @@ public:
     // The same into `plain`, which has room for PlainRoom(size) bytes;
     // returns the bytes written.
     std::size_t Feed(const Byte* input, std::size_t size, Byte* plain);
-    // The most characters that `size` more bytes can complete.
+    // The most characters that `size` more bytes can complete; summed so that
+    // the largest size does not overflow.
     std::size_t PlainRoom(std::size_t size) const {
-        return (static_cast<std::size_t>(PartialDigits()) + size) / kDigitsPerCode;
+        return static_cast<std::size_t>(size / kDigitsPerCode +
+                                        (size % kDigitsPerCode + static_cast<std::size_t>(PartialDigits())) /
+                                            kDigitsPerCode);
     }
 
     // Once all the text is fed: deciphers a last code of one or two digits

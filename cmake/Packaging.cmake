@@ -141,14 +141,22 @@ else()
     "test bench window of the Ciphora cipher\nEnciphers and deciphers text interactively, times the cipher and makes new\nsubstitution tables from the timing of key presses.")
   # Installed binaries carry no symbols, as Debian ships them.
   set(CPACK_STRIP_FILES ON)
-  if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  if(CMAKE_CROSSCOMPILING AND CIPHORA_DEBIAN_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CIPHORA_DEBIAN_ARCHITECTURE})
     # dpkg-shlibdeps knows the libraries of this machine's architecture
-    # only; these are what the ARM64 program links (GLIBC_2.34 at most, the
-    # C++ runtime of GCC 12), as the package test checks.
+    # only. These are what the program and the library link on every
+    # architecture (GLIBC_2.34 at most, the C++ runtime of GCC 12), and of
+    # libgcc_s: the 64-bit division of 32-bit x86 (GCC_7.0.0) and the EABI
+    # helpers of 32-bit ARM (GCC_3.5); the package test checks them.
+    set(libgcc_version 3.0)
+    if(CIPHORA_DEBIAN_ARCHITECTURE STREQUAL i386)
+      set(libgcc_version 7)
+    elseif(CIPHORA_DEBIAN_ARCHITECTURE STREQUAL armhf)
+      set(libgcc_version 3.5)
+    endif()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-    set(CPACK_DEBIAN_CIPHORA_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
-    set(CPACK_DEBIAN_LIBCIPHORA1_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+    set(CPACK_DEBIAN_CIPHORA_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= ${libgcc_version}), libstdc++6 (>= 12)")
+    set(CPACK_DEBIAN_LIBCIPHORA1_PACKAGE_DEPENDS ${CPACK_DEBIAN_CIPHORA_PACKAGE_DEPENDS})
   endif()
 endif()
 include(CPack)

@@ -74,6 +74,17 @@ int Guarded(Body body) noexcept {
     }
 }
 
+// The size of the cipher text that `count` bytes give, by `sizeOf`, as a
+// size_t; SIZE_MAX when it does not fit one (past 4 GiB on a 32-bit system).
+template <typename SizeOf>
+std::size_t CipherSizeOrMax(std::uint64_t count, SizeOf sizeOf) {
+    // 3.1 bytes a byte at most: below this, the size does not overflow.
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max() / 4;
+    if (count > kLargest) return SIZE_MAX;
+    const std::uint64_t size = sizeOf(count);
+    return size > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(size);
+}
+
 // Whether `needed` bytes fit; says how many are needed when they do not.
 bool Fits(std::size_t needed, std::size_t capacity, std::size_t* written) {
     if (needed <= capacity) return true;
@@ -290,20 +301,7 @@ int ciphora_key_parse(const char* text, ciphora_key* key) {
     });
 }
 
-namespace {
-
-// 3.1 bytes a byte at most: beyond this, a size of cipher text overflows.
-constexpr std::uint64_t kLargestPlainSize = std::numeric_limits<std::uint64_t>::max() / 4;
-
-// A size that does not fit a size_t is SIZE_MAX.
-size_t Saturated(std::uint64_t size) { return size > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(size); }
-
-}  // namespace
-
-size_t ciphora_enciphered_size(uint64_t plain_size) {
-    if (plain_size > kLargestPlainSize) return SIZE_MAX;
-    return Saturated(CipherTextSize(plain_size));
-}
+size_t ciphora_enciphered_size(uint64_t plain_size) { return CipherSizeOrMax(plain_size, CipherTextSize); }
 
 size_t ciphora_deciphered_bound(size_t cipher_size) { return cipher_size / kDigitsPerCode; }
 
@@ -354,10 +352,8 @@ int ciphora_stream_create(const ciphora_key* key, int direction, ciphora_stream*
 
 size_t ciphora_stream_feed_bound(const ciphora_stream* stream, size_t size) {
     if (stream == nullptr) return 0;
-    if (stream->direction == CIPHORA_ENCIPHER)
-        return size > kLargestPlainSize ? SIZE_MAX : Saturated(LargestSpanCipherSize(size));
-    return Saturated((std::uint64_t{size} + static_cast<std::uint64_t>(stream->decoder->PartialDigits())) /
-                     kDigitsPerCode);
+    if (stream->direction == CIPHORA_ENCIPHER) return CipherSizeOrMax(size, LargestSpanCipherSize);
+    return stream->decoder->PlainRoom(size);
 }
 
 int ciphora_stream_feed(ciphora_stream* stream, const void* input, size_t size, void* out, size_t capacity,
@@ -367,7 +363,9 @@ int ciphora_stream_feed(ciphora_stream* stream, const void* input, size_t size, 
     return Guarded([&] {
         const auto* bytes = static_cast<const Byte*>(input);
         if (stream->direction == CIPHORA_ENCIPHER) {
-            const auto needed = static_cast<std::size_t>(SpanCipherSize(stream->taken, size));
+            const std::size_t needed =
+                CipherSizeOrMax(size, [stream](std::uint64_t count) { return SpanCipherSize(stream->taken, count); });
+            if (needed == SIZE_MAX) return CIPHORA_ERROR_ARGUMENT;
             if (!Fits(needed, capacity, written)) return CIPHORA_ERROR_CAPACITY;
             if (needed > 0 && out == nullptr) return CIPHORA_ERROR_ARGUMENT;
             stream->kernel.Encipher(bytes, size, stream->taken, static_cast<Byte*>(out));
@@ -378,9 +376,7 @@ int ciphora_stream_feed(ciphora_stream* stream, const void* input, size_t size, 
         // Tried on a copy: a feed refused for want of room takes nothing.
         ReencodedCipherPieces pieces = stream->pieces;
         const std::string_view text = pieces.Feed({static_cast<const char*>(input), size}, stream->room);
-        const std::size_t needed =
-            (static_cast<std::size_t>(stream->decoder->PartialDigits()) + DigitsIn(text.data(), text.size())) /
-            kDigitsPerCode;
+        const std::size_t needed = stream->decoder->PlainRoom(DigitsIn(text.data(), text.size()));
         if (!Fits(needed, capacity, written)) return CIPHORA_ERROR_CAPACITY;
         if (needed > 0 && out == nullptr) return CIPHORA_ERROR_ARGUMENT;
         std::string plain;

@@ -8,12 +8,46 @@
 #                                window's, cross-built with mingw-w64 and run
 #                                under wine, in build-windows/; ciphora.exe is
 #                                also compared with the native ciphora
-#   scripts/test.sh --arm64      ciphora and every suite but the bench window's,
-#                                cross-built for ARM64 Linux and run under
-#                                qemu-aarch64, in build-arm64/; the ARM64
-#                                ciphora is also compared with the native one
+#   scripts/test.sh --arch NAME  ciphora for the Debian architecture NAME
+#                                (arm64, armhf, i386 or s390x), cross-built with
+#                                Debian's cross compiler into build-NAME/; the
+#                                suites that depend on the processor (cipher,
+#                                reader, command line, the C interface) run
+#                                under qemu, and the program is compared with
+#                                the native one byte for byte
+#   scripts/test.sh --arm64      the same as --arch arm64
+#   scripts/test.sh --every-arch every architecture in turn, each with every
+#                                suite but the bench window's (the packages
+#                                included), for a release
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+source "$root/scripts/architectures.sh"
+# The suites a cross-built program is checked with in CI: the ones whose
+# results depend on the processor. The support suite (the operating
+# system's files, logs and locks) is the same code everywhere.
+processor_suites='^(cipher|reader|command-line|library)$'
+
+# A hung test fails after ten minutes instead of holding up the run.
+run_tests() { ctest --test-dir "$1" --output-on-failure -j "$(nproc)" --timeout 600 "${@:2}"; }
+
+native_ciphora() {
+  cmake --preset release -S "$root" >/dev/null
+  cmake --build "$root/build" --target ciphora -j "$(nproc)"
+}
+
+# Cross-builds the preset NAME and runs its tests under qemu, those of the
+# labels given by ctest's -L, or all.
+test_architecture() {
+  local name=$1 compiler
+  shift
+  compiler=$(cross_compiler "$name")
+  "$root/scripts/install-deps.sh" "$compiler" qemu-user
+  native_ciphora
+  cmake --preset "$name" -S "$root" -DCIPHORA_NATIVE_CIPHORA="$root/build/main/ciphora"
+  cmake --build "$root/build-$name" -j "$(nproc)"
+  run_tests "$root/build-$name" "$@"
+}
 
 case ${1:-} in
   --sanitize)
@@ -26,9 +60,7 @@ case ${1:-} in
     ;;
   --windows)
     "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix wine wine64
-    # The native program to compare with.
-    cmake --preset release -S "$root" >/dev/null
-    cmake --build "$root/build" --target ciphora -j "$(nproc)"
+    native_ciphora
     build="$root/build-windows"
     # A wine of our own, made once, quiet, and ready before the first test.
     export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -36,13 +68,17 @@ case ${1:-} in
     wineboot --init >/dev/null 2>&1 || true
     cmake --preset windows -S "$root" -DCIPHORA_NATIVE_CIPHORA="$root/build/main/ciphora"
     ;;
+  --arch)
+    test_architecture "${2:?scripts/test.sh --arch NAME: ${architectures[*]}}" -L "$processor_suites"
+    exit
+    ;;
   --arm64)
-    "$root/scripts/install-deps.sh" g++-aarch64-linux-gnu qemu-user
-    # The native program to compare with.
-    cmake --preset release -S "$root" >/dev/null
-    cmake --build "$root/build" --target ciphora -j "$(nproc)"
-    build="$root/build-arm64"
-    cmake --preset arm64 -S "$root" -DCIPHORA_NATIVE_CIPHORA="$root/build/main/ciphora"
+    test_architecture arm64 -L "$processor_suites"
+    exit
+    ;;
+  --every-arch)
+    for name in "${architectures[@]}"; do test_architecture "$name"; done
+    exit
     ;;
   *)
     "$root/scripts/install-deps.sh"
@@ -51,5 +87,4 @@ case ${1:-} in
     ;;
 esac
 cmake --build "$build" -j "$(nproc)"
-# A test that hangs fails after ten minutes instead of holding up the run.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+run_tests "$build"

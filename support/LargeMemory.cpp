@@ -1,6 +1,7 @@
 #include "LargeMemory.h"
 
 #include <new>
+#include <stdexcept>
 
 namespace ciphora {
 
@@ -9,9 +10,10 @@ namespace {
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 }  // namespace
 
-void ReserveLargeString(std::string& text, std::size_t capacity) {
-    text.reserve(capacity);
-    AdviseLargePages(text.data(), capacity);
+void ReserveLargeString(std::string& text, std::uint64_t capacity) {
+    if (capacity > text.max_size()) throw std::length_error("a text too large for this system's memory");
+    text.reserve(static_cast<std::size_t>(capacity));
+    AdviseLargePages(text.data(), static_cast<std::size_t>(capacity));
 }
 
 LargeBuffer::LargeBuffer(std::size_t size)

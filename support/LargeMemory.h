@@ -17,8 +17,9 @@ namespace ciphora {
 void AdviseLargePages(void* data, std::size_t size);
 
 // Makes room for `capacity` characters in the empty `text` before any is
-// written.
-void ReserveLargeString(std::string& text, std::size_t capacity);
+// written; std::length_error when a string cannot hold that many (a text of
+// more than 4 GiB on a 32-bit system).
+void ReserveLargeString(std::string& text, std::uint64_t capacity);
 
 // A block of bytes that are not zeroed before use.
 class LargeBuffer {

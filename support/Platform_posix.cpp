@@ -1,5 +1,6 @@
 #include "Platform.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,9 @@ std::string Platform::ApplicationDirectory() const {
     if (error) return std::filesystem::current_path().string();
     return executable.parent_path().string();
 }
+
+// Time stamps go on past 2038 on a 32-bit system too (_TIME_BITS).
+static_assert(sizeof(std::time_t) == sizeof(std::int64_t), "64-bit times");
 
 std::tm LocalCalendarTime(std::time_t moment) {
     std::tm local{};

@@ -14,7 +14,10 @@ void RequirePlainText(int fileType) {
 void RichTextBox::LoadFile(const std::string& path, int fileType) {
     RequirePlainText(fileType);
     const ReadOnlyFile file(path);
-    std::string text(file.Size(), '\0');
+    // More than a string can hold (past 4 GiB on a 32-bit system) is more
+    // than memory, never a shorter text.
+    if (file.Size() > text_.max_size()) throw RuntimeError(kOutOfMemory);
+    std::string text(static_cast<std::size_t>(file.Size()), '\0');
     text.resize(file.ReadAt(0, text.data(), text.size()));
     text_ = std::move(text);
 }

@@ -16,6 +16,11 @@
 
 namespace ciphora {
 
+// A file's offsets pass 4 GiB on every system; on a 32-bit one the build
+// asks for 64-bit offsets (_FILE_OFFSET_BITS), or a large file could not
+// even be opened.
+static_assert(sizeof(off_t) == sizeof(std::uint64_t), "64-bit file offsets");
+
 namespace {
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }

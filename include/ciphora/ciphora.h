@@ -65,7 +65,8 @@ CIPHORA_API int ciphora_key_parse(const char* text, ciphora_key* key);
 
 /* The exact size of the cipher text of plain_size bytes: three bytes a byte,
  * and CR LF after every twentieth code and after the last one. SIZE_MAX when
- * it would not fit in a size_t. */
+ * it would not fit in a size_t (on a 32-bit system, from about 1.3 GiB of
+ * plain text on). */
 CIPHORA_API size_t ciphora_enciphered_size(uint64_t plain_size);
 
 /* The most bytes that cipher_size bytes of cipher text decipher to
@@ -77,7 +78,8 @@ CIPHORA_API size_t ciphora_deciphered_bound(size_t cipher_size);
  * ciphora_enciphered_size(size); otherwise nothing is written,
  * CIPHORA_ERROR_CAPACITY is returned and *written holds the size needed.
  * On success *written holds the bytes written. plain may be null when size
- * is 0. */
+ * is 0. A size whose cipher text would not fit in a size_t gives
+ * CIPHORA_ERROR_ARGUMENT; a stream takes such a text in pieces. */
 CIPHORA_API int ciphora_encipher(const ciphora_key* key, const void* plain, size_t size, char* out, size_t capacity,
                                  size_t* written);
 
@@ -108,12 +110,15 @@ typedef struct ciphora_stream ciphora_stream;
 CIPHORA_API int ciphora_stream_create(const ciphora_key* key, int direction, ciphora_stream** stream);
 
 /* The most bytes a feed of size bytes may give: enough capacity for
- * ciphora_stream_feed. SIZE_MAX when it would not fit in a size_t. */
+ * ciphora_stream_feed. SIZE_MAX when that would not fit in a size_t. */
 CIPHORA_API size_t ciphora_stream_feed_bound(const ciphora_stream* stream, size_t size);
 
 /* Takes the next size bytes of the text and writes what they give to out.
  * With too little capacity nothing is taken or written, and
- * CIPHORA_ERROR_CAPACITY gives the size needed in *written. */
+ * CIPHORA_ERROR_CAPACITY gives the size needed in *written. A piece whose
+ * output would not fit in a size_t (on a 32-bit system, more than about
+ * 1.3 GiB to encipher) takes nothing and gives CIPHORA_ERROR_ARGUMENT: feed
+ * it in smaller pieces. */
 CIPHORA_API int ciphora_stream_feed(ciphora_stream* stream, const void* input, size_t size, void* out, size_t capacity,
                                     size_t* written);
 

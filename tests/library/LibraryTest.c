@@ -71,16 +71,28 @@ static void SizesAndBounds(void) {
     CHECK(ciphora_deciphered_bound(2) == 0);
 }
 
-/* A bound too large for a size_t holds at SIZE_MAX instead of wrapping round. */
-static void StreamBoundsSaturate(void) {
+/* Sizes that a size_t cannot hold (on a 32-bit system, a cipher text past
+ * 4 GiB) saturate or are refused before anything is read; they never wrap
+ * round to a small size. */
+static void SizesPastASizeTSaturateOrAreRefused(void) {
     const ciphora_key key = Key();
+    char out[64];
+    size_t written = 0;
     ciphora_stream* stream = NULL;
+    CHECK((uint64_t)ciphora_enciphered_size((uint64_t)1 << 32) ==
+          (sizeof(size_t) >= 8 ? UINT64_C(13314398618) : (uint64_t)SIZE_MAX));
+    CHECK(ciphora_enciphered_size(SIZE_MAX / 2) == SIZE_MAX);
+    CHECK(ciphora_encipher(&key, kLetter, SIZE_MAX / 2, out, sizeof out, &written) == CIPHORA_ERROR_ARGUMENT);
+
     CHECK(ciphora_stream_create(&key, CIPHORA_ENCIPHER, &stream) == CIPHORA_OK);
-    CHECK(ciphora_stream_feed_bound(stream, SIZE_MAX) == SIZE_MAX);
-    CHECK(ciphora_stream_feed_bound(stream, SIZE_MAX / 3) == SIZE_MAX);
-    CHECK(ciphora_stream_feed_bound(stream, 20) == 64);
+    CHECK(ciphora_stream_feed_bound(stream, SIZE_MAX / 2) == SIZE_MAX);
+    CHECK(ciphora_stream_feed(stream, kLetter, SIZE_MAX / 2, out, sizeof out, &written) == CIPHORA_ERROR_ARGUMENT);
+    CHECK(ciphora_stream_feed(stream, kLetter, 1, out, sizeof out, &written) == CIPHORA_OK && written == 3);
     ciphora_stream_free(stream);
+
+    /* Two digits of a code begun, and the most bytes there can be. */
     CHECK(ciphora_stream_create(&key, CIPHORA_DECIPHER, &stream) == CIPHORA_OK);
+    CHECK(ciphora_stream_feed(stream, "10", 2, out, sizeof out, &written) == CIPHORA_OK && written == 0);
     CHECK(ciphora_stream_feed_bound(stream, SIZE_MAX) == SIZE_MAX / 3);
     ciphora_stream_free(stream);
 }
@@ -481,7 +493,7 @@ int main(int argc, char** argv) {
     }
     KeysAreReadAsTheProgramReadsThem();
     SizesAndBounds();
-    StreamBoundsSaturate();
+    SizesPastASizeTSaturateOrAreRefused();
     EncipheringGivesTheProgramsBytes();
     DecipheringIsLenient();
     StreamsGiveTheOneCallBytes();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A cross-built ciphora (ciphora.exe under wine, the ARM64 ciphora under
-# qemu-aarch64) against the native ciphora on the same files: the cipher
+# A cross-built ciphora (ciphora.exe under wine, the ciphora of another Linux
+# architecture under qemu) against the native ciphora on the same files: the cipher
 # texts must be byte-identical, and the cross-built program must decipher the
 # native program's cipher text back exactly.
 #

@@ -2,12 +2,15 @@
 # Makes the Debian packages of a build, unpacks them into a temporary root as
 # dpkg would install them, and runs the installed program from there.
 #
-#   InstalledPackage.sh BUILD_DIR VERSION [EMULATOR [EMULATOR ARGUMENTS...]]
+#   InstalledPackage.sh BUILD_DIR VERSION [ARCHITECTURE EMULATOR [EMULATOR ARGUMENTS...]]
 #
-# A cross-built package's program runs under the emulator given.
+# Cross-built packages are for the Debian ARCHITECTURE named, and their
+# program runs under the emulator given.
 set -euo pipefail
 build=$1 version=$2
 shift 2
+architecture=${1:-}
+(($# > 0)) && shift
 emulator=("$@")
 
 work=$(mktemp -d)
@@ -34,7 +37,8 @@ check "completions where bash, zsh and fish look" test -s "$root/usr/share/bash-
 check "the README and the licence" test -s "$root/usr/share/doc/ciphora/README.md" -a -s "$root/usr/share/doc/ciphora/LICENSE"
 
 libdir=$(dirname "$(find "$root/usr/lib" -name libciphora.so.1 | head -n 1)")
-check "the libraries lie in the folder of their architecture" sh -c "case '$libdir' in */usr/lib/*-linux-gnu) ;; *) exit 1 ;; esac"
+multiarch=$(dpkg-architecture ${architecture:+"-a$architecture"} -qDEB_HOST_MULTIARCH 2>/dev/null)
+check "the libraries lie in the folder of their architecture, $multiarch" test "$libdir" = "$root/usr/lib/$multiarch"
 check "libciphora1 holds the shared library by its SONAME" test -L "$libdir/libciphora.so.1"
 check "libciphora-dev holds the header, the link, the static library, CMake and pkg-config files" \
   test -f "$root/usr/include/ciphora/ciphora.h" -a -L "$libdir/libciphora.so" -a -f "$libdir/libciphora.a" \
@@ -42,14 +46,27 @@ check "libciphora-dev holds the header, the link, the static library, CMake and 
 check "libciphora-dev needs this very libciphora1" \
   sh -c "dpkg-deb -f '$work'/packages/libciphora-dev_*.deb Depends | grep -q 'libciphora1 (= $version)'"
 check "ciphora depends on the C++ runtime" sh -c "dpkg-deb -f '$work'/packages/ciphora_*.deb Depends | grep -q 'libstdc++6'"
-if ((${#emulator[@]} > 0)); then
-  architecture=$(dpkg-deb -f "$work"/packages/ciphora_*.deb Architecture)
-  check "the package is for the program's architecture" test "$architecture" = arm64
-  # The C library's newest symbol version the program needs is within the
-  # version the package asks for.
-  needed=$(objdump -T "$root/usr/bin/ciphora" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n 1)
-  declared=$(dpkg-deb -f "$work"/packages/ciphora_*.deb Depends | grep -o 'libc6 (>= [0-9.]*' | grep -o '[0-9.]*$')
-  check "libc6 >= $declared covers GLIBC_$needed" test "$(printf '%s\n' "$needed" "$declared" | sort -V | tail -n 1)" = "$declared"
+if [[ -n $architecture ]]; then
+  for deb in "$work"/packages/*.deb; do
+    check "$(basename "$deb") is for $architecture" test "$(dpkg-deb -f "$deb" Architecture)" = "$architecture"
+  done
+  # Without dpkg-shlibdeps, which knows this machine's architecture only, the
+  # dependencies are declared by hand: each versioned need of the program
+  # and of the library, of the C library (GLIBC_) and of libgcc_s (GCC_),
+  # must lie within the version that its package asks for.
+  newest_need() { objdump -T "$1" | grep -o "$2_[0-9.]*" | sed -E "s/^$2_//; s/(\.0)+$//" | sort -V | tail -n 1; }
+  declared() { dpkg-deb -f "$1" Depends | grep -o "$2 (>= [0-9.]*" | grep -o '[0-9.]*$'; }
+  for installed in "$root/usr/bin/ciphora ciphora" "$libdir/libciphora.so.1 libciphora1"; do
+    read -r binary package <<<"$installed"
+    deb=$(echo "$work"/packages/"$package"_*.deb)
+    for need in "GLIBC libc6" "GCC libgcc-s1"; do
+      read -r prefix dependency <<<"$need"
+      needed=$(newest_need "$binary" "$prefix")
+      wanted=$(declared "$deb" "$dependency")
+      check "$(basename "$binary"): $dependency (>= $wanted) covers ${prefix}_$needed" \
+        dpkg --compare-versions "${wanted:-0}" ge "${needed:-0}"
+    done
+  done
 fi
 check "ciphora needs no Qt" sh -c "! dpkg-deb -f '$work'/packages/ciphora_*.deb Depends | grep -qi qt"
 if ls "$work"/packages/ciphora-bench_*.deb >/dev/null 2>&1; then

@@ -1,5 +1,6 @@
 #include "ReaderFixture.h"
 #include "support/NumberedFiles.h"
+#include "support/OutputFile.h"
 #include "support/RuntimeError.h"
 
 namespace ciphora {
@@ -105,6 +106,31 @@ TEST_F(WholeFileTest, LoadFileRtbReportsWhetherTheLoadWorked) {
     EXPECT_EQ(reader.LoadFileRtb(), 53);
     EXPECT_EQ(platform.LogMessages(),
               std::vector<std::string>{"TRAPPED ERROR!: clsFileRead.LoadFileRtb-Error: 53 File not found"});
+}
+
+// A file past 4 GiB (sparse: a line, then a hole) is found and read from its
+// start on every system, a 32-bit one included. Loaded whole on a 32-bit
+// system, where a string holds less, it is out of memory, never a shorter
+// text; a 64-bit one would load all of it, which is not tried here.
+TEST_F(WholeFileTest, AFilePastFourGiBIsReadAndOnA32BitSystemTooLargeToLoad) {
+    {
+        OutputFile output(Path("huge"));
+        output.Positioned()->WriteAt(0, "first line\r\n", 12);
+        output.Positioned()->WriteAt((std::uint64_t{1} << 32) + 7, "\n", 1);
+        output.Commit();
+    }
+    Name("huge");
+    ASSERT_EQ(reader.OpenFile(), 0);
+    EXPECT_EQ(reader.ReadNextLine1310(), 0);
+    EXPECT_EQ(reader.LineString(), "first line");
+    EXPECT_EQ(reader.CloseFile(), 0);
+    EXPECT_EQ(platform.Log(), "");
+
+    if constexpr (sizeof(std::size_t) < sizeof(std::uint64_t)) {
+        EXPECT_EQ(reader.LoadFileRtb(), kOutOfMemory);
+        EXPECT_EQ(platform.LogMessages(),
+                  std::vector<std::string>{"TRAPPED ERROR!: clsFileRead.LoadFileRtb-Error: 7 Out of memory"});
+    }
 }
 
 TEST_F(WholeFileTest, ReadNextRtbChunkOnlyWarns) {
