@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "Form1.h"
+#include "legacy/runtime/mdlFWriteLog.h"
 #include "support/RuntimeError.h"
-#include "support/mdlFWriteLog.h"
 
 namespace ciphora {
 

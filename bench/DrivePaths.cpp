@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "support/Platform.h"
+#include "legacy/runtime/Platform.h"
 
 namespace ciphora {
 

@@ -7,11 +7,11 @@
 #include "CaptionButton.h"
 #include "CommandFrame.h"
 #include "TimingExperiments.h"
-#include "support/NumberedFiles.h"
-#include "support/Platform.h"
+#include "legacy/runtime/NumberedFiles.h"
+#include "legacy/runtime/Platform.h"
+#include "legacy/runtime/mdlFWriteLog.h"
 #include "support/RuntimeError.h"
 #include "support/Text.h"
-#include "support/mdlFWriteLog.h"
 
 namespace ciphora {
 

@@ -12,7 +12,7 @@
 #include "RichTextArea.h"
 #include "TableGenerator.h"
 #include "cipher/SubstitutionTables.h"
-#include "cipher/clsEncrypt.h"
+#include "legacy/engine/clsEncrypt.h"
 
 namespace ciphora {
 

@@ -9,9 +9,9 @@
 
 #include "CommandFrame.h"
 #include "Form1.h"
-#include "support/NumberedFiles.h"
-#include "support/Platform.h"
-#include "support/RichTextBox.h"
+#include "legacy/runtime/NumberedFiles.h"
+#include "legacy/runtime/Platform.h"
+#include "legacy/runtime/RichTextBox.h"
 #include "support/Text.h"
 
 namespace ciphora {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Platform.h"
+#include "legacy/runtime/Platform.h"
 
 namespace ciphora {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "cipher/clsEncrypt.h"
+#include "legacy/engine/clsEncrypt.h"
 
 namespace {
 

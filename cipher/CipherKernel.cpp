@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "CipherText.h"
-#include "KeyRuns.h"
+#include "cipher/kernels/KeyRuns.h"
 
 namespace ciphora {
 

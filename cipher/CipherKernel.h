@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "CipherKey.h"
-#include "KernelPaths.h"
 #include "SubstitutionTables.h"
+#include "cipher/kernels/KernelPaths.h"
 
 namespace ciphora {
 

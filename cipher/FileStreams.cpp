@@ -8,9 +8,8 @@
 
 #include "BlockTrust.h"
 #include "CipherText.h"
-#include "EncipherYields.h"
 #include "OrderedBlocks.h"
-#include "VectorKernel.h"
+#include "cipher/kernels/VectorKernel.h"
 #include "support/LargeMemory.h"
 
 namespace ciphora {
@@ -190,13 +189,11 @@ bool IsBlankFile(const ReadOnlyFile& input) {
 
 std::uint64_t EncipherStream(const CipherKernel& kernel, ByteSource& input, ByteSink& output,
                              const StreamProgress& progress) {
-    EncipherYields yields;
     std::uint64_t read = 0;
     std::uint64_t written = 0;
     const auto take = [&](const PlainSlot& slot) {
         output.Write(slot.cipher.data(), slot.cipherSize);
         written += slot.size;
-        yields.After(written);
         Report(progress, written);
     };
     // The calling thread reads and writes in order while the workers
@@ -219,7 +216,6 @@ std::uint64_t EncipherStream(const CipherKernel& kernel, ByteSource& input, Byte
 std::uint64_t EncipherStream(const CipherKernel& kernel, const PositionedSource& input, PositionedSink& output,
                              const StreamProgress& progress) {
     const std::uint64_t size = input.Length();
-    EncipherYields yields;
     if (size <= kWholeTextUpTo) {
         const auto length = static_cast<std::size_t>(size);
         const Byte* plain = ReadWhole(input, length);
@@ -227,14 +223,12 @@ std::uint64_t EncipherStream(const CipherKernel& kernel, const PositionedSource&
         Byte* end = kernel.Encipher(plain, length, 0, cipher);
         if (EndsInsideALine(size)) end = std::copy_n("\r\n", 2, end);
         output.WriteAt(0, cipher, static_cast<std::size_t>(end - cipher));
-        yields.After(size);
         Report(progress, size);
         return size;
     }
     std::uint64_t written = 0;
     const auto take = [&](const PlainSlot& slot) {
         written += slot.size;
-        yields.After(written);
         Report(progress, written);
     };
     // Every worker reads its block where it lies and writes its cipher text

@@ -7,7 +7,7 @@
 
 #include "FuzzPlatform.h"
 #include "cipher/LenientNumber.h"
-#include "main/mdlMain.h"
+#include "legacy/batch/mdlMain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ciphora;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzPlatform.h"
-#include "reader/clsFileRead.h"
+#include "legacy/reader/clsFileRead.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ciphora;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "FuzzPlatform.h"
-#include "reader/clsFileRead.h"
+#include "legacy/reader/clsFileRead.h"
 #include "support/Text.h"
 
 namespace {

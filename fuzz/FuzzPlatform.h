@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/Platform.h"
+#include "legacy/runtime/Platform.h"
 
 namespace ciphora::fuzzing {
 

@@ -1,6 +1,7 @@
 #include "CipherPass.h"
 
-#include "support/Platform.h"
+#include <chrono>
+
 #include "support/Terminal.h"
 
 namespace ciphora {
@@ -121,8 +122,9 @@ PassReport RunPass(const CipherKernel& kernel, Options::Action action, const Con
 RunProgress::RunProgress(const Options& options, std::optional<std::uint64_t> total)
     : shown_(!options.quiet && Terminal::StandardErrorIsTerminal()),
       meter_(
-          total, [] { return CurrentPlatform().MonotonicSeconds(); }, ShowOnStandardError,
-          Terminal::StandardErrorColumns) {}
+          total,
+          [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); },
+          ShowOnStandardError, Terminal::StandardErrorColumns) {}
 
 StreamProgress RunProgress::From(std::uint64_t before) {
     if (!shown_) return {};

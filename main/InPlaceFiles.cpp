@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "CipherPass.h"
+#include "ExitStatus.h"
 #include "KeySource.h"
-#include "main/mdlMain.h"
 #include "support/FileTree.h"
 #include "support/PathParts.h"
-#include "support/Platform.h"
 #include "support/TemporaryNames.h"
 #include "support/Text.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "main/mdlMain.h"
+#include "ExitStatus.h"
 #include "support/RuntimeError.h"
 #include "support/SystemFile.h"
 #include "support/Terminal.h"

@@ -1,10 +1,11 @@
 #include "Messages.h"
 
 #include <cstdio>
+#include <ctime>
 
+#include "support/LogFile.h"
 #include "support/RuntimeError.h"
 #include "support/Text.h"
-#include "support/mdlFWriteLog.h"
 
 namespace ciphora {
 
@@ -18,7 +19,7 @@ void Messages::Say(const std::string& message) {
     ShowOnStandardError("ciphora: " + message + "\n");
     if (!logFile_ || logFailed_) return;
     try {
-        AppendLogEntry(message, *logFile_);
+        LogFile::Open(*logFile_).Append(message, LocalCalendarTime(std::time(nullptr)));
     } catch (const RuntimeError& error) {
         logFailed_ = true;
         ShowOnStandardError("ciphora: cannot write the log " + ShownName(*logFile_) + ": " + error.SystemText() + "\n");

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cipher/KernelPaths.h"
+#include "cipher/kernels/KernelPaths.h"
 
 namespace ciphora {
 

@@ -4,16 +4,15 @@
 #include <optional>
 
 #include "CipherPass.h"
+#include "ExitStatus.h"
 #include "InPlaceFiles.h"
 #include "KeySource.h"
 #include "Messages.h"
 #include "Options.h"
 #include "TestMode.h"
 #include "Version.h"
-#include "main/mdlMain.h"
-#include "support/ConsolePlatform.h"
 #include "support/OutputFile.h"
-#include "support/Platform.h"
+#include "support/Process.h"
 #include "support/Text.h"
 
 namespace ciphora {
@@ -139,11 +138,6 @@ bool IsOptionsCommandLine(const std::vector<std::string>& arguments) {
 }
 
 int RunOptions(const std::vector<std::string>& arguments) {
-    // Messages go to standard error here, each once, and to no log beside
-    // the program.
-    Platform quiet;
-    const ScopedPlatform installed(quiet);
-
     const ParsedOptions parsed = ParseOptions(arguments);
     if (!parsed.options) {
         ShowOnStandardError("ciphora: " + parsed.refusal + "\n");

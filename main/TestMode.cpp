@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "CipherPass.h"
+#include "ExitStatus.h"
 #include "KeySource.h"
 #include "cipher/CipherTextCheck.h"
-#include "main/mdlMain.h"
 #include "support/FileTree.h"
-#include "support/Platform.h"
+#include "support/PathParts.h"
 #include "support/Text.h"
 
 namespace ciphora {

@@ -1,6 +1,6 @@
 #include "FileTree.h"
 
-#include "Platform.h"
+#include "PathParts.h"
 
 namespace ciphora {
 

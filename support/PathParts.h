@@ -3,9 +3,18 @@
 #include <string>
 #include <string_view>
 
-#include "Platform.h"
-
 namespace ciphora {
+
+// The separator that stands where the program's path literals start with a
+// backslash ("\\input.txt"), and every character that separates the parts
+// of a path on this system.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+inline constexpr std::string_view kPathSeparators = "\\/";
+#else
+inline constexpr char kPathSeparator = '/';
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
 
 // A path cut at its last separator: the directory that holds its last
 // component ("." when the path names none, the root itself for a component

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "PathParts.h"
-#include "Platform.h"
 
 namespace ciphora {
 

@@ -9,10 +9,10 @@
 #include "common/TestPlatform.h"
 
 #if CIPHORA_X86_KERNELS
-#include "cipher/Avx2Kernel.h"
+#include "cipher/kernels/Avx2Kernel.h"
 #endif
 #if CIPHORA_NEON_KERNEL
-#include "cipher/NeonKernel.h"
+#include "cipher/kernels/NeonKernel.h"
 #endif
 
 namespace ciphora {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cipher/CipherKey.h"
-#include "cipher/KeyRuns.h"
+#include "cipher/kernels/KeyRuns.h"
 
 namespace ciphora {
 namespace {

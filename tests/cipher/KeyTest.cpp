@@ -4,8 +4,8 @@
 
 #include "cipher/CipherKey.h"
 #include "cipher/CipherText.h"
-#include "cipher/clsEncrypt.h"
 #include "common/TestPlatform.h"
+#include "legacy/engine/clsEncrypt.h"
 
 namespace ciphora {
 namespace {

@@ -5,9 +5,9 @@
 #include "cipher/BlockTrust.h"
 #include "cipher/FileStreams.h"
 #include "cipher/SubstitutionTables.h"
-#include "cipher/clsEncrypt.h"
 #include "common/KeyedCipher.h"
 #include "common/TestPlatform.h"
+#include "legacy/engine/clsEncrypt.h"
 
 namespace ciphora {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "cipher/clsEncrypt.h"
+#include "legacy/engine/clsEncrypt.h"
 
 namespace ciphora::testing {
 

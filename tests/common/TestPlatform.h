@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/Platform.h"
+#include "legacy/runtime/Platform.h"
 
 namespace ciphora::testing {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "BatchProgram.h"
+#include "common/BatchProgram.h"
 #include "common/KeyedCipher.h"
 
 namespace ciphora {

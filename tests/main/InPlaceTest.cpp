@@ -8,7 +8,7 @@
 #include <map>
 #include <random>
 
-#include "BatchProgram.h"
+#include "common/BatchProgram.h"
 #include "common/KeyedCipher.h"
 #include "common/SystemTestSupport.h"
 

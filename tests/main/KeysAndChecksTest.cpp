@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-#include "BatchProgram.h"
+#include "common/BatchProgram.h"
 #include "common/KeyedCipher.h"
 #include "common/SampleTexts.h"
 

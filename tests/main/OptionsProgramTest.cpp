@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "BatchProgram.h"
-#include "cipher/KernelPaths.h"
-#include "cipher/clsEncrypt.h"
+#include "cipher/kernels/KernelPaths.h"
+#include "common/BatchProgram.h"
 #include "common/KeyedCipher.h"
 #include "common/SystemTestSupport.h"
+#include "legacy/engine/clsEncrypt.h"
 #include "main/Options.h"
 
 namespace ciphora {

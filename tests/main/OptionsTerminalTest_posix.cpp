@@ -16,10 +16,10 @@
 #include <fstream>
 #include <thread>
 
-#include "BatchProgram.h"
-#include "cipher/clsEncrypt.h"
+#include "common/BatchProgram.h"
 #include "common/ChildProcess.h"
 #include "common/KeyedCipher.h"
+#include "legacy/engine/clsEncrypt.h"
 
 namespace ciphora {
 namespace {

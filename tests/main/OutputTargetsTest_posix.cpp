@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <future>
 
-#include "BatchProgram.h"
+#include "common/BatchProgram.h"
 #include "common/KeyedCipher.h"
 
 namespace ciphora {

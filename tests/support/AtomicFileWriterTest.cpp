@@ -2,9 +2,9 @@
 
 #include "common/SystemTestSupport.h"
 #include "common/TestPlatform.h"
+#include "legacy/runtime/DirectorySearch.h"
+#include "legacy/runtime/RichTextBox.h"
 #include "support/AtomicFileWriter.h"
-#include "support/DirectorySearch.h"
-#include "support/RichTextBox.h"
 #include "support/TemporaryNames.h"
 #ifndef _WIN32
 #include <sys/resource.h>

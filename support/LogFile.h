@@ -1,0 +1,34 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "SystemFile.h"
+
+namespace ciphora {
+
+// A log of quoted, time-stamped lines: "<message> dd.mm.yyyy hh:mm:ss" in
+// double quotes, each ended by CR LF. Writers of several processes take
+// turns: one that finds the log locked waits for it, about two seconds at
+// most, and entries never interleave. The time of an entry is handed in.
+class LogFile {
+public:
+    // Opens the log at `path` for appending, created when missing, and locks
+    // it; RuntimeError when it cannot be opened or stays locked.
+    static LogFile Open(const std::string& path);
+
+    // Appends one entry, `message` trimmed of blanks and stamped with
+    // `time`, and closes the log; RuntimeError when that fails.
+    void Append(std::string_view message, const std::tm& time);
+
+private:
+    explicit LogFile(SystemFile file) : file_(std::move(file)) {}
+    SystemFile file_;
+};
+
+// The local calendar time of a moment, as the system's time zone has it.
+// One implementation per operating system.
+std::tm LocalCalendarTime(std::time_t moment);
+
+}  // namespace ciphora
