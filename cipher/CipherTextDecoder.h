@@ -108,4 +108,27 @@ private:
     int unfinishedDigits_ = 0;
 };
 
+// Counts the codes above 255 of a text, each once however often it was
+// reduced, and remembers where the first of them stood.
+class ReducedCodeTally {
+public:
+    // What a decoder reports to; every report also goes on to `next`.
+    CipherTextDecoder::ReductionObserver Observer(CipherTextDecoder::ReductionObserver next = {}) {
+        return [this, next = std::move(next)](int code, std::uint64_t index) {
+            if (next) next(code, index);
+            if (count_ > 0 && index == last_) return;
+            if (count_++ == 0) first_ = index;
+            last_ = index;
+        };
+    }
+    std::uint64_t Count() const { return count_; }
+    // The 1-based index of the first; 0 when there is none.
+    std::uint64_t First() const { return first_; }
+
+private:
+    std::uint64_t count_ = 0;
+    std::uint64_t first_ = 0;
+    std::uint64_t last_ = 0;
+};
+
 }  // namespace ciphora

@@ -15,6 +15,7 @@
 #include "cipher/CipherText.h"
 #include "cipher/CipherTextCheck.h"
 #include "cipher/CipherTextDecoder.h"
+#include "cipher/FilePass.h"
 #include "cipher/FileStreams.h"
 #include "cipher/ReencodedCipherText.h"
 #include "cipher/SubstitutionTables.h"
@@ -92,25 +93,6 @@ bool Fits(std::size_t needed, std::size_t capacity, std::size_t* written) {
     return false;
 }
 
-// Counts each code above 255 once, however often it was reduced.
-class ReducedCodes {
-public:
-    CipherTextDecoder::ReductionObserver Observer() {
-        return [this](int, std::uint64_t index) {
-            if (count_ > 0 && index == last_) return;
-            if (count_++ == 0) first_ = index;
-            last_ = index;
-        };
-    }
-    std::uint64_t Count() const { return count_; }
-    std::uint64_t First() const { return first_; }
-
-private:
-    std::uint64_t count_ = 0;
-    std::uint64_t first_ = 0;
-    std::uint64_t last_ = 0;
-};
-
 int EncodingCode(CipherTextEncoding encoding) {
     switch (encoding) {
         case CipherTextEncoding::Bytes: return CIPHORA_ENCODING_BYTES;
@@ -142,52 +124,30 @@ std::size_t DigitsIn(const void* text, std::size_t size) {
         std::count_if(bytes, bytes + size, [](unsigned char c) { return c >= '0' && c <= '9'; }));
 }
 
-// The input of a file function: a file of known size, or a stream (a pipe).
-// Cipher text that was re-encoded is read as the bytes it was, in order.
-struct FileInput {
-    FileInput(const std::string& path, bool cipherText) {
-        SystemFile opened = SystemFile::OpenForReading(path);
-        if (opened.IsOrdinary()) {
-            file.emplace(std::move(opened));
-            stored = std::make_unique<FileInOrder>(*file);
-            std::string first(3, '\0');
-            first.resize(file->ReadAt(0, first.data(), first.size()));
-            if (!cipherText || EncodingOf(first) == CipherTextEncoding::Bytes) {
-                positioned.emplace(*file);
-                source = std::move(stored);
-                return;
-            }
-        } else {
-            stored = std::make_unique<StreamSource>(std::move(opened));
-        }
-        source = cipherText ? std::make_unique<UnmarkedCipherText>(*stored) : std::move(stored);
-    }
-    std::optional<ReadOnlyFile> file;
-    std::optional<FileSource> positioned;
-    std::unique_ptr<ByteSource> stored;
-    std::unique_ptr<ByteSource> source;
-};
-
-// Opens, runs `pass` from the input into the output and commits; nothing is
-// replaced when the pass fails or `pass` says so.
-template <typename Pass>
-int ThroughFiles(const ciphora_key* key, const char* input_path, const char* output_path, bool deciphering, Pass pass) {
+// Opens, runs one pass from the input into the output and commits; nothing
+// is replaced when the pass fails.
+int ThroughFiles(const ciphora_key* key, const char* input_path, const char* output_path, Direction direction,
+                 PassReport& report) {
     if (key == nullptr || input_path == nullptr || output_path == nullptr) return CIPHORA_ERROR_ARGUMENT;
     if (!IsValidKey(*key)) return CIPHORA_ERROR_KEY;
     return Guarded([&] {
-        std::optional<FileInput> input;
+        std::optional<PassInput> input;
         try {
-            input.emplace(input_path, deciphering);
+            input.emplace(SystemFile::OpenForReading(input_path), direction == Direction::Decipher, false);
         } catch (const RuntimeError& error) {
             return FailedWith(CIPHORA_ERROR_INPUT, error);
         }
         const CipherKernel kernel = KernelOf(*key);
         OutputFile output(output_path);
-        const ConversionEnds ends{*input->source, input->positioned ? &*input->positioned : nullptr, output.Sink(),
-                                  output.Positioned()};
-        const int result = WithEnds(ends, [&](auto& from, auto& to) { return pass(kernel, from, to); });
-        if (result == CIPHORA_OK) output.Commit();
-        return result;
+        try {
+            report = RunPass(kernel, direction,
+                             {input->Source(), input->Positioned(), output.Sink(), output.Positioned()}, {});
+        } catch (const NoCipherText&) {
+            // An empty plain text would only lose the output.
+            return CIPHORA_ERROR_NO_CIPHER_TEXT;
+        }
+        output.Commit();
+        return CIPHORA_OK;
     });
 }
 
@@ -205,7 +165,7 @@ int DecipherText(const ciphora_key& key, std::string_view cipher, void* out, siz
         direct = kernel.DecipherCanonicalLines(text, size, 0, ciphora_deciphered_bound(size), static_cast<Byte*>(out));
     const std::size_t taken = static_cast<std::size_t>(SpanCipherSize(0, direct));
     // The rest the lenient way, as if those codes had been read by it.
-    ReducedCodes reduced;
+    ReducedCodeTally reduced;
     CipherTextDecoder decoder(kernel, direct, reduced.Observer());
     std::string& rest = ScratchText(ciphora_deciphered_bound(size - taken));
     decoder.Feed(text + taken, size - taken, rest);
@@ -241,7 +201,7 @@ struct ciphora_stream {
     Byte firstGroup;
     int direction;
     std::uint64_t taken = 0;  // bytes fed so far; when deciphering, of the cipher text as the cipher wrote it
-    ReducedCodes reduced;
+    ReducedCodeTally reduced;
     std::optional<CipherTextDecoder> decoder;
     ReencodedCipherPieces pieces;       // of the cipher text as it was stored
     std::string room;                   // for what the pieces give when re-encoded
@@ -511,22 +471,16 @@ int ciphora_checker_finish(ciphora_checker* checker, ciphora_check_result* resul
 void ciphora_checker_free(ciphora_checker* checker) { delete checker; }
 
 int ciphora_encipher_file(const ciphora_key* key, const char* input_path, const char* output_path) {
-    return ThroughFiles(key, input_path, output_path, false, [](const CipherKernel& kernel, auto& in, auto& out) {
-        EncipherStream(kernel, in, out);
-        return CIPHORA_OK;
-    });
+    PassReport report;
+    return ThroughFiles(key, input_path, output_path, Direction::Encipher, report);
 }
 
 int ciphora_decipher_file(const ciphora_key* key, const char* input_path, const char* output_path,
                           uint64_t* reduced_codes) {
-    return ThroughFiles(key, input_path, output_path, true, [&](const CipherKernel& kernel, auto& in, auto& out) {
-        ReducedCodes reduced;
-        const DecipherSummary summary = DecipherStream(kernel, in, out, reduced.Observer());
-        // An empty plain text would only lose the output.
-        if (summary.plainLength == 0 && summary.cipherLength > 0) return CIPHORA_ERROR_NO_CIPHER_TEXT;
-        if (reduced_codes != nullptr) *reduced_codes = reduced.Count();
-        return CIPHORA_OK;
-    });
+    PassReport report;
+    const int result = ThroughFiles(key, input_path, output_path, Direction::Decipher, report);
+    if (result == CIPHORA_OK && reduced_codes != nullptr) *reduced_codes = report.reducedCodes;
+    return result;
 }
 
 int ciphora_output_open(const char* path, int permission_bits, ciphora_output** output) {

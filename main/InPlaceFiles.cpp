@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "CipherPass.h"
 #include "ExitStatus.h"
 #include "KeySource.h"
+#include "PassWarnings.h"
 #include "support/FileTree.h"
 #include "support/PathParts.h"
 #include "support/TemporaryNames.h"
@@ -354,7 +354,7 @@ private:
     }
     // The folder of a job, said once when it is no longer what it was.
     std::shared_ptr<const Folder> FolderOf(const Job& job);
-    std::optional<PassReport> Convert(CipherInput& input, NewFile& result, const std::string& source,
+    std::optional<PassReport> Convert(PassInput& input, NewFile& result, const std::string& source,
                                       const std::string& target);
 
     const Options& options_;
@@ -383,12 +383,12 @@ std::shared_ptr<const Folder> JobRunner::FolderOf(const Job& job) {
     }
 }
 
-std::optional<PassReport> JobRunner::Convert(CipherInput& input, NewFile& result, const std::string& source,
+std::optional<PassReport> JobRunner::Convert(PassInput& input, NewFile& result, const std::string& source,
                                              const std::string& target) {
     try {
         result.TakeOver(input.Traits(true));
         const PassReport report =
-            RunPass(kernel_, options_.action, {input.Source(), input.Positioned(), result.Sink(), &result.Sink()},
+            RunPass(kernel_, DirectionOf(options_), {input.Source(), input.Positioned(), result.Sink(), &result.Sink()},
                     progress_.From(done_));
         progress_.Finish();
         return report;
@@ -414,7 +414,7 @@ int JobRunner::Do(const Job& job) {
             return Refused(target, "is no regular file; not replaced", kExitCantCreate);
     }
     const bool deciphering = options_.action == Options::Action::Decipher;
-    std::optional<CipherInput> input;
+    std::optional<PassInput> input;
     try {
         input.emplace(folder->OpenFile(job.name, job.source.identity), deciphering, true);
         // Its other names would keep the text that this one no longer holds.

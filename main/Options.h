@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cipher/FilePass.h"
+
 namespace ciphora {
 
 // The options form of the command line, for a command line whose first
@@ -35,6 +37,11 @@ struct Options {
 
     static inline const std::string kDefaultSuffix = ".cph";
 };
+
+// The way through the cipher that -e and -d take.
+inline Direction DirectionOf(const Options& options) {
+    return options.action == Options::Action::Decipher ? Direction::Decipher : Direction::Encipher;
+}
 
 // The options, or the message that refuses the command line.
 struct ParsedOptions {

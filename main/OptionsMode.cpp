@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <optional>
 
-#include "CipherPass.h"
 #include "ExitStatus.h"
 #include "InPlaceFiles.h"
 #include "KeySource.h"
 #include "Messages.h"
 #include "Options.h"
+#include "PassWarnings.h"
 #include "TestMode.h"
 #include "Version.h"
 #include "support/OutputFile.h"
@@ -68,7 +68,7 @@ int RunSingle(const Options& options, Messages& messages) {
     const std::optional<CipherKey> key = ObtainKey(options, messages);
     if (!key) return kExitUsage;
     const std::string inputName = options.input == "-" ? "standard input" : ShownName(options.input);
-    std::optional<CipherInput> input;
+    std::optional<PassInput> input;
     try {
         input.emplace(options.input, options.action == Options::Action::Decipher);
     } catch (const ReadFailure& failure) {
@@ -93,7 +93,7 @@ int RunSingle(const Options& options, Messages& messages) {
     PassReport report;
     try {
         report =
-            RunPass(kernel, options.action,
+            RunPass(kernel, DirectionOf(options),
                     {input->Source(), input->Positioned(), output->Sink(), output->Positioned()}, progress.From(0));
         output->Finish();
     } catch (const NoCipherText& failure) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CipherPass.h"
 #include "ExitStatus.h"
 #include "KeySource.h"
+#include "PassWarnings.h"
 #include "cipher/CipherTextCheck.h"
 #include "support/FileTree.h"
 #include "support/PathParts.h"
@@ -110,14 +110,13 @@ private:
         std::optional<TextVerdict> verdict;
         CipherTextEncoding encoding = CipherTextEncoding::Bytes;
         try {
-            CipherInput input(open(), true, false);
+            PassInput input(open(), true, false);
             encoding = input.Encoding();
             CheckedSource checked(input.Source(), check);
             if (kernel_) {
                 DiscardingSink nowhere;
                 try {
-                    verdict =
-                        RunPass(*kernel_, Options::Action::Decipher, {checked, nullptr, nowhere, nullptr}, {}).text;
+                    verdict = RunPass(*kernel_, Direction::Decipher, {checked, nullptr, nowhere, nullptr}, {}).text;
                 } catch (const NoCipherText&) {
                     // The check tells why.
                 }

@@ -130,23 +130,24 @@ std::int32_t clsEncrypt::CipherFile(const std::string& in, const std::string& ou
         const auto length = static_cast<double>(input.Size());
         const FileSource positioned(input);
         FileInOrder inOrder(input);
-        const ConversionEnds ends{inOrder, &positioned, output.Sink(), output.Positioned()};
-        if (direction == Direction::Encipher) {
-            // The event loop has its turns as the characters go by.
-            EncipherYields yields;
-            const StreamProgress yieldAfter = [&yields](std::uint64_t enciphered) { yields.After(enciphered); };
-            WithEnds(ends, [&](auto& from, auto& to) { return EncipherStream(kernel, from, to, yieldAfter); });
-            stringLen_ = SaturatedLong(length);
-            RecordFigures(started, length);
-        } else {
-            const DecipherSummary deciphered =
-                WithEnds(ends, [&](auto& from, auto& to) { return DecipherStream(kernel, from, to, LogReduction); });
-            stringLen_ = SaturatedLong(std::floor(length / kDigitsPerCode));
-            RecordFigures(started, length / kDigitsPerCode);
-            // A text without a single code is no cipher text, and an empty
-            // plain text in its place would lose the file.
-            if (deciphered.plainLength == 0) return LoadFailed(in);
+        // The event loop has its turns as the characters are enciphered.
+        EncipherYields yields;
+        StreamProgress yieldAfter;
+        if (direction == Direction::Encipher)
+            yieldAfter = [&yields](std::uint64_t enciphered) { yields.After(enciphered); };
+        bool noCode = false;
+        try {
+            RunPass(kernel, direction, {inOrder, &positioned, output.Sink(), output.Positioned()}, yieldAfter,
+                    LogReduction);
+        } catch (const NoCipherText&) {
+            noCode = true;
         }
+        const double characters = direction == Direction::Encipher ? length : length / kDigitsPerCode;
+        stringLen_ = SaturatedLong(std::floor(characters));
+        RecordFigures(started, characters);
+        // A text without a single code is no cipher text, and an empty plain
+        // text in its place would lose the file.
+        if (noCode) return LoadFailed(in);
         output.Commit();
     } catch (const ReadFailure&) {
         return LoadFailed(in);

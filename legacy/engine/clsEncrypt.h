@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cipher/CipherKey.h"
+#include "cipher/FilePass.h"
 #include "cipher/SubstitutionTables.h"
 
 namespace ciphora {
@@ -66,7 +67,6 @@ public:
 private:
     // Trims KKey and checks it; a refusal is logged and gives no key.
     std::optional<CipherKey> AcceptKey();
-    enum class Direction { Encipher, Decipher };
     std::int32_t CipherFile(const std::string& in, const std::string& out, Direction direction);
     // Sets Sseconds, and SecsPerMeg when `characters` is not 0, for a run
     // that started at `started` on the monotonic clock.
