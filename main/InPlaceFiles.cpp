@@ -44,18 +44,6 @@ std::string Joined(const std::string& folder, const std::string& name) {
                                                                          : folder + name;
 }
 
-// The first failure's status stays the run's.
-class RunStatus {
-public:
-    void Fail(int status) {
-        if (status_ == kExitDone) status_ = status;
-    }
-    int Status() const { return status_; }
-
-private:
-    int status_ = kExitDone;
-};
-
 // Gathers the jobs of a run from its operands, walking folders with -r, and
 // says what it skips or refuses.
 class JobList : public TreeVisitor {
@@ -72,15 +60,15 @@ public:
         const std::string path = WithoutTrailingDots(typed);
         const PathInfo info = LookAt(path, false);
         if (info.kind == PathKind::Link) {
-            if (!options_.force) return Refuse(path, "is a link; -f follows it", kExitDataError);
+            if (!options_.force) return Refuse(path, "is a link; -f follows it", Failure::FileRefused);
             const std::optional<std::string> end = LinkEnd(path);
             if (!end) return RefuseMissing(path);
             return AddOperand(*end);
         }
         if (info.kind == PathKind::Missing) return RefuseMissing(path);
         if (info.kind == PathKind::Folder && options_.recursive) return AddFolder(path);
-        if (info.kind == PathKind::Folder) return Refuse(path, "is a folder; -r walks folders", kExitDataError);
-        if (info.kind != PathKind::File) return Refuse(path, "is not a regular file", kExitDataError);
+        if (info.kind == PathKind::Folder) return Refuse(path, "is a folder; -r walks folders", Failure::InputUnreadable);
+        if (info.kind != PathKind::File) return Refuse(path, "is not a regular file", Failure::InputUnreadable);
         AddNamedFile(path);
     }
 
@@ -112,22 +100,22 @@ public:
     void Unreadable(FolderTree::Index folder, const RuntimeError& error) override {
         const bool changed = dynamic_cast<const NameChanged*>(&error) != nullptr;
         Refuse(tree_.Path(folder), changed ? "changed while the run went on; not followed" : error.SystemText(),
-               kExitDataError);
+               changed ? Failure::FileRefused : Failure::InputUnreadable);
     }
 
 private:
-    void Refuse(const std::string& path, const std::string& why, int status) {
+    void Refuse(const std::string& path, const std::string& why, Failure failure) {
         messages_.FileError(ShownName(path), why);
-        status_.Fail(status);
+        status_.Fail(failure);
     }
     // In the system's words, which the attempt to open it gives.
     void RefuseMissing(const std::string& path) {
         try {
             SystemFile::OpenForReading(path);
         } catch (const RuntimeError& error) {
-            return Refuse(path, error.SystemText(), kExitNoInput);
+            return Refuse(path, error.SystemText(), OpeningFailure(error));
         }
-        Refuse(path, "vanished", kExitNoInput);
+        Refuse(path, "vanished", Failure::InputMissing);
     }
     void Skip(const std::string& path, const std::string& why) { messages_.Notice(ShownName(path) + ": " + why); }
 
@@ -163,9 +151,9 @@ private:
             // A link swapped in since it was looked at is no more followed.
             root = tree_.AddRoot(path, options_.force);
         } catch (const NameChanged&) {
-            return Refuse(path, "is a link; -f follows it", kExitDataError);
+            return Refuse(path, "is a link; -f follows it", Failure::FileRefused);
         } catch (const RuntimeError& error) {
-            return Refuse(path, error.SystemText(), kExitDataError);
+            return Refuse(path, error.SystemText(), Failure::InputUnreadable);
         }
         if (!folders_.insert(tree_.Identity(root)).second) return;
         device_ = tree_.Identity(root).device;
@@ -177,10 +165,10 @@ private:
         try {
             const FolderTree::Index folder = RootOf(parts.directory);
             const EntryInfo info = tree_.Reach(folder)->Look(parts.name);
-            if (info.kind != PathKind::File) return Refuse(path, "changed while the run went on", kExitDataError);
+            if (info.kind != PathKind::File) return Refuse(path, "changed while the run went on", Failure::FileRefused);
             AddFile(folder, parts.name, info, path);
         } catch (const RuntimeError& error) {
-            Refuse(path, error.SystemText(), kExitDataError);
+            Refuse(path, error.SystemText(), Failure::InputUnreadable);
         }
     }
 
@@ -195,10 +183,10 @@ private:
             jobs_.push_back({folder, name, name + suffix, info, path, path + suffix});
             return;
         }
-        if (!suffixed) return Refuse(path, "does not end in " + ShownName(suffix) + "; not deciphered", kExitDataError);
+        if (!suffixed) return Refuse(path, "does not end in " + ShownName(suffix) + "; not deciphered", Failure::FileRefused);
         const std::string target = name.substr(0, name.size() - suffix.size());
         if (target == "." || target == "..")
-            return Refuse(path, "leaves no name without " + ShownName(suffix) + "; not deciphered", kExitDataError);
+            return Refuse(path, "leaves no name without " + ShownName(suffix) + "; not deciphered", Failure::FileRefused);
         jobs_.push_back({folder, name, target, info, path, path.substr(0, path.size() - suffix.size())});
     }
 
@@ -261,7 +249,7 @@ private:
     }
     void FailAll(const std::vector<Result*>& results, const RuntimeError& error) {
         for (const Result* result : results) messages_.FileError(result->shownTarget, error.SystemText());
-        status_.Fail(kExitCantCreate);
+        status_.Fail(Failure::OutputUnwritten);
     }
     bool Name(Result& result);
     void RemoveSource(const Result& result);
@@ -305,7 +293,7 @@ bool ResultBatch::Name(Result& result) {
     } catch (const RuntimeError& error) {
         messages_.FileError(result.shownTarget, error.SystemText());
     }
-    status_.Fail(kExitCantCreate);
+    status_.Fail(Failure::OutputUnwritten);
     return false;
 }
 
@@ -314,10 +302,10 @@ void ResultBatch::RemoveSource(const Result& result) {
         result.folder->Remove(result.job->name, result.job->source.identity);
     } catch (const NameChanged&) {
         messages_.FileError(result.shownSource, "changed while the run went on; kept");
-        status_.Fail(kExitDataError);
+        status_.Fail(Failure::FileRefused);
     } catch (const RuntimeError& error) {
         messages_.FileError(result.shownSource, "cannot remove it: " + error.SystemText());
-        status_.Fail(kExitCantCreate);
+        status_.Fail(Failure::OutputUnwritten);
     }
 }
 
@@ -337,20 +325,21 @@ public:
 
     void Run(const Job& job) {
         try {
-            if (const int failed = Do(job)) status_.Fail(failed);
+            if (const std::optional<Failure> failed = Do(job)) status_.Fail(*failed);
         } catch (const RuntimeError& error) {
             messages_.FileError(ShownName(job.path), error.SystemText());
-            status_.Fail(kExitDataError);
+            status_.Fail(Failure::InputUnreadable);
         }
         done_ += job.source.size;
     }
     void Finish() { batch_.Commit(); }
 
 private:
-    int Do(const Job& job);
-    int Refused(const std::string& shown, const std::string& why, int status) {
+    // The failure of a job, or nothing when it was done.
+    std::optional<Failure> Do(const Job& job);
+    Failure Refused(const std::string& shown, const std::string& why, Failure failure) {
         messages_.FileError(shown, why);
-        return status;
+        return failure;
     }
     // The folder of a job, said once when it is no longer what it was.
     std::shared_ptr<const Folder> FolderOf(const Job& job);
@@ -402,16 +391,16 @@ std::optional<PassReport> JobRunner::Convert(PassInput& input, NewFile& result, 
     return std::nullopt;
 }
 
-int JobRunner::Do(const Job& job) {
+std::optional<Failure> JobRunner::Do(const Job& job) {
     const std::shared_ptr<const Folder> folder = FolderOf(job);
-    if (!folder) return kExitDataError;
+    if (!folder) return Failure::FileRefused;
     const std::string source = ShownName(job.path);
     const std::string target = ShownName(job.targetPath);
     const EntryInfo standing = folder->Look(job.target);
     if (standing.kind != PathKind::Missing) {
-        if (!options_.force) return Refused(target, "exists; -f replaces it", kExitCantCreate);
+        if (!options_.force) return Refused(target, "exists; -f replaces it", Failure::OutputUnwritten);
         if (standing.kind != PathKind::File)
-            return Refused(target, "is no regular file; not replaced", kExitCantCreate);
+            return Refused(target, "is no regular file; not replaced", Failure::OutputUnwritten);
     }
     const bool deciphering = options_.action == Options::Action::Decipher;
     std::optional<PassInput> input;
@@ -419,20 +408,20 @@ int JobRunner::Do(const Job& job) {
         input.emplace(folder->OpenFile(job.name, job.source.identity), deciphering, true);
         // Its other names would keep the text that this one no longer holds.
         if (const std::uint64_t links = input->Links(); links > 1 && !options_.force)
-            return Refused(source, "has " + std::to_string(links - 1) + " other link(s); unchanged", kExitDataError);
+            return Refused(source, "has " + std::to_string(links - 1) + " other link(s); unchanged", Failure::FileRefused);
     } catch (const NameChanged&) {
-        return Refused(source, "changed while the run went on; not done", kExitDataError);
+        return Refused(source, "changed while the run went on; not done", Failure::FileRefused);
     } catch (const RuntimeError& error) {
-        return Refused(source, error.SystemText(), error.Number() == kFileNotFound ? kExitNoInput : kExitDataError);
+        return Refused(source, error.SystemText(), OpeningFailure(error));
     }
     std::unique_ptr<NewFile> result;
     try {
         result = std::make_unique<NewFile>(*folder, job.target);
     } catch (const RuntimeError& error) {
-        return Refused(target, error.SystemText(), kExitCantCreate);
+        return Refused(target, error.SystemText(), Failure::OutputUnwritten);
     }
     const std::optional<PassReport> report = Convert(*input, *result, source, target);
-    if (!report) return kExitCantCreate;
+    if (!report) return Failure::OutputUnwritten;
     // The cipher text is all there is of the file until its result stands:
     // a result that may have lost something does not take its place.
     if (deciphering && !options_.noCheck) {
@@ -440,23 +429,26 @@ int JobRunner::Do(const Job& job) {
             return Refused(source,
                            "not deciphered: what it deciphers to does not look like text; " +
                                WrongKeyWords(report->text, key_) + " (--no-check takes it as it is)",
-                           kExitDataError);
+                           Failure::FileRefused);
         if (const std::optional<std::string> damage = Damage(*report))
-            return Refused(source, "not deciphered: " + *damage + " (--no-check takes what it gives)", kExitDataError);
+            return Refused(source, "not deciphered: " + *damage + " (--no-check takes what it gives)", Failure::FileRefused);
     }
     PassReport warned = *report;
     warned.text = {};
     WarnAbout(warned, key_, source + ": ", messages_);
     batch_.Add({folder, std::move(result), &job, source, target});
-    return kExitDone;
+    return std::nullopt;
 }
 
 }  // namespace
 
-int RunInPlace(const Options& options, Messages& messages) {
-    const std::optional<CipherKey> key = ObtainKey(options, messages);
-    if (!key) return kExitUsage;
+RunStatus RunInPlace(const Options& options, Messages& messages) {
     RunStatus status;
+    const std::optional<CipherKey> key = ObtainKey(options, messages);
+    if (!key) {
+        status.Fail(Failure::Key);
+        return status;
+    }
     FolderTree tree;
     JobList list(options, tree, messages, status);
     for (const std::string& operand : options.inputs) list.AddOperand(operand);
@@ -466,7 +458,7 @@ int RunInPlace(const Options& options, Messages& messages) {
     JobRunner runner(options, *key, tree, messages, status, total);
     for (const Job& job : list.Jobs()) runner.Run(job);
     runner.Finish();
-    return status.Status();
+    return status;
 }
 
 }  // namespace ciphora

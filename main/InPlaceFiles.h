@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExitStatus.h"
 #include "Messages.h"
 #include "Options.h"
 
@@ -9,6 +10,6 @@ namespace ciphora {
 // FILE + suffix into FILE, and removes the source once the new file stands
 // whole (unless --keep); with -r folders are walked. One file's failure does
 // not stop the others; the status is the first failure's.
-int RunInPlace(const Options& options, Messages& messages);
+RunStatus RunInPlace(const Options& options, Messages& messages);
 
 }  // namespace ciphora

@@ -104,7 +104,8 @@ std::string NewKeyText() {
 
 }  // namespace
 
-int WriteNewKey(const std::string& path, Messages& messages) {
+RunStatus WriteNewKey(const std::string& path, Messages& messages) {
+    RunStatus status;
     const bool toStandardOutput = path == "-";
     bool created = false;
     try {
@@ -113,7 +114,7 @@ int WriteNewKey(const std::string& path, Messages& messages) {
         created = !toStandardOutput;
         file.Write(text);
         file.Close();
-        return kExitDone;
+        return status;
     } catch (const RuntimeError& error) {
         // No half key is left behind.
         if (created) {
@@ -126,7 +127,8 @@ int WriteNewKey(const std::string& path, Messages& messages) {
         messages.Error("cannot write the new key " +
                        (toStandardOutput ? std::string("to standard output") : ShownName(path)) + ": " +
                        error.SystemText());
-        return kExitCantCreate;
+        status.Fail(Failure::OutputUnwritten);
+        return status;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "ExitStatus.h"
 #include "Messages.h"
 #include "Options.h"
 #include "cipher/CipherKey.h"
@@ -24,6 +25,6 @@ bool KeyGiven(const Options& options);
 // Writes a new key, from the system's random source, into a new file that
 // its owner alone may read ("-": standard output); an existing file is
 // refused, never replaced. Returns the exit status.
-int WriteNewKey(const std::string& path, Messages& messages);
+RunStatus WriteNewKey(const std::string& path, Messages& messages);
 
 }  // namespace ciphora

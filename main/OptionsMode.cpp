@@ -55,35 +55,32 @@ bool OutputIsTheKeyFile(const Options& options) {
            NameTheSameFile(*options.keyFile, *options.output);
 }
 
-int StatusOfOpening(const RuntimeError& error) {
-    return error.Number() == kFileNotFound || error.Number() == kPathNotFound ? kExitNoInput : kExitDataError;
-}
-
-// One input (a file or standard input) into one output.
-int RunSingle(const Options& options, Messages& messages) {
+// One input (a file or standard input) into one output; how it failed, if
+// it did.
+std::optional<Failure> RunSingle(const Options& options, Messages& messages) {
     if (OutputIsTheKeyFile(options)) {
         messages.Error("the output " + ShownName(*options.output) + " is the key file; it would lose the key");
-        return kExitUsage;
+        return Failure::CommandLine;
     }
     const std::optional<CipherKey> key = ObtainKey(options, messages);
-    if (!key) return kExitUsage;
+    if (!key) return Failure::Key;
     const std::string inputName = options.input == "-" ? "standard input" : ShownName(options.input);
     std::optional<PassInput> input;
     try {
         input.emplace(options.input, options.action == Options::Action::Decipher);
     } catch (const ReadFailure& failure) {
         messages.Error("cannot read " + inputName + ": " + failure.SystemText());
-        return kExitDataError;
+        return Failure::InputUnreadable;
     } catch (const RuntimeError& error) {
         messages.Error("cannot open " + inputName + ": " + error.SystemText());
-        return StatusOfOpening(error);
+        return OpeningFailure(error);
     }
     std::optional<Output> output;
     try {
         output.emplace(options.output, input->Traits(false));
     } catch (const WriteFailure& failure) {
         messages.Error("cannot write " + ShownName(*options.output) + ": " + failure.SystemText());
-        return kExitCantCreate;
+        return Failure::OutputUnwritten;
     }
 
     RunProgress progress(options, input->Source().Size());
@@ -99,36 +96,42 @@ int RunSingle(const Options& options, Messages& messages) {
     } catch (const NoCipherText& failure) {
         progress.Finish();
         messages.Error("cannot read " + inputName + ": " + failure.SystemText());
-        return kExitDataError;
+        return Failure::InputUnreadable;
     } catch (const ReadFailure& failure) {
         progress.Finish();
         messages.Error("cannot read " + inputName + ": " + failure.SystemText() + incomplete());
-        return kExitDataError;
+        return Failure::InputUnreadable;
     } catch (const WriteFailure& failure) {
         progress.Finish();
         if (IsReaderGone(failure.SystemError())) {
             EndAsTheReaderLeft();
-            return kExitDone;
+            return std::nullopt;
         }
         messages.Error("cannot write " + output->Name() + ": " + failure.SystemText() + incomplete());
-        return kExitCantCreate;
+        return Failure::OutputUnwritten;
     }
     progress.Finish();
     WarnAbout(report, *key, "", messages);
-    return kExitDone;
+    return std::nullopt;
 }
 
-int Run(const Options& options, Messages& messages) {
+RunStatus Run(const Options& options, Messages& messages) {
     switch (options.action) {
         case Options::Action::NewKey: return WriteNewKey(options.newKeyFile, messages);
         case Options::Action::Test: return RunTest(options, messages);
         case Options::Action::Encipher:
-        case Options::Action::Decipher:
-            return options.inPlace ? RunInPlace(options, messages) : RunSingle(options, messages);
+        case Options::Action::Decipher: {
+            if (options.inPlace) return RunInPlace(options, messages);
+            RunStatus status;
+            if (const std::optional<Failure> failed = RunSingle(options, messages)) status.Fail(*failed);
+            return status;
+        }
         case Options::Action::Help:
         case Options::Action::Version: break;
     }
-    return kExitUsage;
+    RunStatus refused;
+    refused.Fail(Failure::CommandLine);
+    return refused;
 }
 
 }  // namespace
@@ -141,18 +144,19 @@ int RunOptions(const std::vector<std::string>& arguments) {
     const ParsedOptions parsed = ParseOptions(arguments);
     if (!parsed.options) {
         ShowOnStandardError("ciphora: " + parsed.refusal + "\n");
-        return kExitUsage;
+        return StatusOf(Failure::CommandLine);
     }
     const Options& options = *parsed.options;
     if (options.action == Options::Action::Help || options.action == Options::Action::Version) {
         const std::string text = options.action == Options::Action::Help ? HelpText() : VersionText(kVersion);
         const bool shown = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
-        return shown ? kExitDone : kExitIoError;
+        return shown ? kExitDone : StatusOf(Failure::HelpUnwritten);
     }
     Messages messages(options.logFile, options.quiet);
-    const int status = Run(options, messages);
+    RunStatus status = Run(options, messages);
     // The run's own failure says more than the log's.
-    return status == kExitDone && messages.LogFailed() ? kExitIoError : status;
+    if (messages.LogFailed()) status.Fail(Failure::LogUnwritten);
+    return status.Status();
 }
 
 }  // namespace ciphora

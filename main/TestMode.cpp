@@ -77,13 +77,13 @@ public:
                 WalkTree(tree_, root, *this);
             } catch (const RuntimeError& error) {
                 messages_.FileError(ShownName(path), error.SystemText());
-                Fail(kExitDataError);
+                status_.Fail(Failure::InputUnreadable);
             }
             return;
         }
         Test(ShownName(path), [&] { return SystemFile::OpenForReading(path); });
     }
-    int Status() const { return status_; }
+    RunStatus Status() const { return status_; }
 
 private:
     bool Enter(FolderTree::Index, const std::string&, const EntryInfo& info) override {
@@ -96,11 +96,7 @@ private:
     }
     void Unreadable(FolderTree::Index folder, const RuntimeError& error) override {
         messages_.FileError(ShownName(tree_.Path(folder)), error.SystemText());
-        Fail(kExitDataError);
-    }
-
-    void Fail(int status) {
-        if (status_ == kExitDone) status_ = status;
+        status_.Fail(Failure::InputUnreadable);
     }
 
     // Checks the text that `open()` gives, reported under the name `name`.
@@ -127,13 +123,13 @@ private:
             }
         } catch (const RuntimeError& error) {
             messages_.FileError(name, error.SystemText());
-            Fail(error.Number() == kFileNotFound || error.Number() == kPathNotFound ? kExitNoInput : kExitDataError);
+            status_.Fail(OpeningFailure(error));
             return;
         }
         check.Finish();
         const std::string line = name + ": " + Report(check, encoding, verdict, key_) + "\n";
         static_cast<void>(std::fputs(line.c_str(), stdout));
-        if (!check.Sound() || (verdict && !verdict->looksLikeText)) Fail(kExitDataError);
+        if (!check.Sound() || (verdict && !verdict->looksLikeText)) status_.Fail(Failure::NotSound);
     }
 
     const Options& options_;
@@ -142,22 +138,28 @@ private:
     std::optional<CipherKernel> kernel_;
     FolderTree tree_;
     std::uint64_t device_ = 0;  // of the folder walked, for -x
-    int status_ = kExitDone;
+    RunStatus status_;
 };
 
 }  // namespace
 
-int RunTest(const Options& options, Messages& messages) {
+RunStatus RunTest(const Options& options, Messages& messages) {
     std::optional<CipherKey> key;
     if (KeyGiven(options)) {
         key = ObtainKey(options, messages, false);
-        if (!key) return kExitUsage;
+        if (!key) {
+            RunStatus refused;
+            refused.Fail(Failure::Key);
+            return refused;
+        }
     }
     Tester tester(options, key, messages);
     if (options.inputs.empty()) tester.TestOperand("-");
     for (const std::string& operand : options.inputs) tester.TestOperand(operand);
     const bool shown = std::fflush(stdout) == 0;
-    return shown ? tester.Status() : kExitCantCreate;
+    RunStatus status = tester.Status();
+    if (!shown) status.Fail(Failure::OutputUnwritten);
+    return status;
 }
 
 }  // namespace ciphora

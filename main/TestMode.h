@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExitStatus.h"
 #include "Messages.h"
 #include "Options.h"
 
@@ -11,6 +12,6 @@ namespace ciphora {
 // CIPHORA_KEY (never asked for) it also deciphers the text in memory and
 // tells whether that looks like text. 0 when every input is sound (and looks
 // like text), 65 otherwise.
-int RunTest(const Options& options, Messages& messages);
+RunStatus RunTest(const Options& options, Messages& messages);
 
 }  // namespace ciphora
