@@ -20,20 +20,22 @@ KeyCheck CheckKey(std::string_view trimmedKey) {
     return {key, {}};
 }
 
-bool KeyGroupsInRange(std::string_view keyDigits) {
-    for (std::size_t group = 0; group < kKeyGroups; ++group) {
-        const auto value = ReadKeyGroup(keyDigits.substr(group * kKeyGroupWidth, kKeyGroupWidth));
-        if (!value || *value < 1 || *value > 255) return false;
-    }
-    return true;
+bool InCommandLineRange(const CipherKey& key) {
+    return std::none_of(key.values.begin(), key.values.end(), [](Byte value) { return value == 0; });
+}
+
+std::optional<CipherKey> CommandLineKeyGroups(std::string_view keyDigits) {
+    const KeyCheck check = CheckKey(keyDigits);
+    if (!check.key || !InCommandLineRange(*check.key)) return std::nullopt;
+    return check.key;
 }
 
 std::optional<CipherKey> ReadCommandLineKey(std::string_view keyText) {
     std::string key(TrimBlanks(keyText));
     std::transform(key.begin(), key.end(), key.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (key.size() != kKeyLength || !KeyGroupsInRange(key)) return std::nullopt;
-    return CheckKey(key).key;
+    if (key.size() != kKeyLength) return std::nullopt;
+    return CommandLineKeyGroups(key);
 }
 
 std::optional<CipherKey> ReadKeyText(std::string_view keyText) {

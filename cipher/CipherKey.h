@@ -30,9 +30,13 @@ struct KeyCheck {
 // fifteenth are ignored.
 KeyCheck CheckKey(std::string_view trimmedKey);
 
-// Whether the five groups of fifteen key characters each read 1 to 255: the
-// command line accepts no 0, although the cipher itself takes it.
-bool KeyGroupsInRange(std::string_view keyDigits);
+// Whether every key value is 1 to 255: the command line, key files and the
+// library take no 0, although the cipher itself (clsEncrypt) takes it.
+bool InCommandLineRange(const CipherKey& key);
+
+// The key that fifteen key characters give the command line: five groups that
+// each read 1 to 255 (CheckKey, then InCommandLineRange). Nothing otherwise.
+std::optional<CipherKey> CommandLineKeyGroups(std::string_view keyDigits);
 
 // A key given apart from the command line, read as the command line reads
 // it: trimmed of blanks, in upper case, fifteen characters in five groups

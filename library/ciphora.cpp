@@ -27,15 +27,15 @@
 namespace ciphora {
 namespace {
 
-CipherKernel KernelOf(const ciphora_key& key) {
+CipherKey ValuesOf(const ciphora_key& key) {
     CipherKey values;
     std::copy(std::begin(key.values), std::end(key.values), values.values.begin());
-    return CipherKernel(DefaultSubstitutionTables(), values);
+    return values;
 }
 
-bool IsValidKey(const ciphora_key& key) {
-    return std::none_of(std::begin(key.values), std::end(key.values), [](unsigned char v) { return v == 0; });
-}
+CipherKernel KernelOf(const ciphora_key& key) { return CipherKernel(DefaultSubstitutionTables(), ValuesOf(key)); }
+
+bool IsValidKey(const ciphora_key& key) { return InCommandLineRange(ValuesOf(key)); }
 
 // The system's error behind the last failed file operation of this thread.
 struct SystemFailure {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ExitStatus.h"
@@ -67,7 +68,8 @@ public:
         }
         if (info.kind == PathKind::Missing) return RefuseMissing(path);
         if (info.kind == PathKind::Folder && options_.recursive) return AddFolder(path);
-        if (info.kind == PathKind::Folder) return Refuse(path, "is a folder; -r walks folders", Failure::InputUnreadable);
+        if (info.kind == PathKind::Folder)
+            return Refuse(path, "is a folder; -r walks folders", Failure::InputUnreadable);
         if (info.kind != PathKind::File) return Refuse(path, "is not a regular file", Failure::InputUnreadable);
         AddNamedFile(path);
     }
@@ -183,10 +185,12 @@ private:
             jobs_.push_back({folder, name, name + suffix, info, path, path + suffix});
             return;
         }
-        if (!suffixed) return Refuse(path, "does not end in " + ShownName(suffix) + "; not deciphered", Failure::FileRefused);
+        if (!suffixed)
+            return Refuse(path, "does not end in " + ShownName(suffix) + "; not deciphered", Failure::FileRefused);
         const std::string target = name.substr(0, name.size() - suffix.size());
         if (target == "." || target == "..")
-            return Refuse(path, "leaves no name without " + ShownName(suffix) + "; not deciphered", Failure::FileRefused);
+            return Refuse(path, "leaves no name without " + ShownName(suffix) + "; not deciphered",
+                          Failure::FileRefused);
         jobs_.push_back({folder, name, target, info, path, path.substr(0, path.size() - suffix.size())});
     }
 
@@ -343,8 +347,9 @@ private:
     }
     // The folder of a job, said once when it is no longer what it was.
     std::shared_ptr<const Folder> FolderOf(const Job& job);
-    std::optional<PassReport> Convert(PassInput& input, NewFile& result, const std::string& source,
-                                      const std::string& target);
+    // The report of the pass, or what it failed by (said already).
+    std::variant<PassReport, Failure> Convert(PassInput& input, NewFile& result, const std::string& source,
+                                              const std::string& target);
 
     const Options& options_;
     const CipherKey& key_;
@@ -372,8 +377,8 @@ std::shared_ptr<const Folder> JobRunner::FolderOf(const Job& job) {
     }
 }
 
-std::optional<PassReport> JobRunner::Convert(PassInput& input, NewFile& result, const std::string& source,
-                                             const std::string& target) {
+std::variant<PassReport, Failure> JobRunner::Convert(PassInput& input, NewFile& result, const std::string& source,
+                                                     const std::string& target) {
     try {
         result.TakeOver(input.Traits(true));
         const PassReport report =
@@ -384,11 +389,12 @@ std::optional<PassReport> JobRunner::Convert(PassInput& input, NewFile& result, 
     } catch (const ReadFailure& failure) {
         progress_.Finish();
         messages_.FileError(source, failure.SystemText());
+        return Failure::InputUnreadable;
     } catch (const WriteFailure& failure) {
         progress_.Finish();
         messages_.FileError(target, failure.SystemText());
+        return Failure::OutputUnwritten;
     }
-    return std::nullopt;
 }
 
 std::optional<Failure> JobRunner::Do(const Job& job) {
@@ -408,7 +414,8 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
         input.emplace(folder->OpenFile(job.name, job.source.identity), deciphering, true);
         // Its other names would keep the text that this one no longer holds.
         if (const std::uint64_t links = input->Links(); links > 1 && !options_.force)
-            return Refused(source, "has " + std::to_string(links - 1) + " other link(s); unchanged", Failure::FileRefused);
+            return Refused(source, "has " + std::to_string(links - 1) + " other link(s); unchanged",
+                           Failure::FileRefused);
     } catch (const NameChanged&) {
         return Refused(source, "changed while the run went on; not done", Failure::FileRefused);
     } catch (const RuntimeError& error) {
@@ -420,8 +427,9 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
     } catch (const RuntimeError& error) {
         return Refused(target, error.SystemText(), Failure::OutputUnwritten);
     }
-    const std::optional<PassReport> report = Convert(*input, *result, source, target);
-    if (!report) return Failure::OutputUnwritten;
+    const std::variant<PassReport, Failure> conversion = Convert(*input, *result, source, target);
+    if (const Failure* failure = std::get_if<Failure>(&conversion)) return *failure;
+    const PassReport* report = &std::get<PassReport>(conversion);
     // The cipher text is all there is of the file until its result stands:
     // a result that may have lost something does not take its place.
     if (deciphering && !options_.noCheck) {
@@ -431,7 +439,8 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
                                WrongKeyWords(report->text, key_) + " (--no-check takes it as it is)",
                            Failure::FileRefused);
         if (const std::optional<std::string> damage = Damage(*report))
-            return Refused(source, "not deciphered: " + *damage + " (--no-check takes what it gives)", Failure::FileRefused);
+            return Refused(source, "not deciphered: " + *damage + " (--no-check takes what it gives)",
+                           Failure::FileRefused);
     }
     PassReport warned = *report;
     warned.text = {};

@@ -105,7 +105,7 @@ BatchCommand ReadCommandLine(std::string_view commandLine,
     std::string keyDigits = line.substr(mode->prefix.size());
     if (keyDigits.size() != kKeyLength) return Refusal(mode->lengthRefusal, kExitUsage);
     if (!inputPresent(mode->inputName)) return Refusal(mode->missingRefusal, kExitNoInput);
-    if (!KeyGroupsInRange(keyDigits)) return Refusal(kGroupRange, kExitUsage);
+    if (!CommandLineKeyGroups(keyDigits)) return Refusal(kGroupRange, kExitUsage);
     BatchCommand command;
     command.mode = mode->mode;
     command.keyDigits = std::move(keyDigits);

@@ -49,6 +49,40 @@ TEST(KeyCheck, ReadsGroupsLenientlyAndRefusesInOrder) {
     }
 }
 
+// One rule for keys kept by the command line, key files and the library:
+// five groups that each read 1 to 255. The described command line reads its
+// fifteen characters as they stand; a key given apart from it is trimmed
+// first, and a key file may carry what editors add.
+TEST(KeyCheck, EveryKeyApartFromTheCipherTakesOneToTwoFiftyFive) {
+    struct Case {
+        const char* text;
+        bool asCommandLineDigits;
+        bool asKeyText;
+        bool asKeyFile;
+    };
+    const Case cases[] = {
+        {"117032209004188", true, true, true},
+        {"255001255001255", true, true, true},
+        {" 17032209004188", true, false, false},  // fourteen characters once trimmed
+        {"&h1032209004188", true, true, true},
+        {"000032209004188", false, false, false},
+        {"117032209004000", false, false, false},
+        {"117032209004256", false, false, false},
+        {" 117032209004188\t", false, false, true},  // a tab is what editors leave
+        {"\xEF\xBB\xBF"
+         "117032209004188\r\n\r\n",
+         false, false, true},
+        {"117032209004188\n117032209004188", true, false, false},  // fifteen characters read
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CommandLineKeyGroups(c.text).has_value(), c.asCommandLineDigits) << c.text;
+        EXPECT_EQ(ReadCommandLineKey(c.text).has_value(), c.asKeyText) << c.text;
+        EXPECT_EQ(ReadKeyText(c.text).has_value(), c.asKeyFile) << c.text;
+    }
+    EXPECT_FALSE(InCommandLineRange(CipherKey{{117, 32, 0, 4, 188}}));
+    EXPECT_TRUE(InCommandLineRange(CipherKey{{1, 255, 1, 255, 1}}));
+}
+
 TEST(KeyCheck, StringOperationsTrimKKeyAndLogTheRefusal) {
     struct Case {
         const char* key;

@@ -112,6 +112,42 @@ TEST_F(OptionsProgram, CipherTextCutShortWarnsAndTextWithoutACodeIsRefused) {
 // A log that cannot be written is said on standard error and ends the run
 // with 74, once the run's own work is done; a failure of the run itself
 // keeps its own status.
+// A failure ends a run with the same status whichever form of run meets it:
+// one file, a file in place, or the check of -t.
+TEST_F(OptionsProgram, EachFailureEndsWithItsStatusInEveryForm) {
+    program.Write("words.cph", "no codes in here\n");
+    program.WritePrivate("zero key", "000032209004188\n");
+    struct Case {
+        const char* failure;
+        std::string keyFile;
+        std::string operand;
+        int status;
+    };
+    const Case cases[] = {
+        {"missing input", program.Path("key"), program.Path("absent.cph"), 66},
+        {"folder on the way missing", program.Path("key"), program.Path("absent/letter.cph"), 66},
+        {"no cipher text", program.Path("key"), program.Path("words.cph"), 65},
+        {"key refused", program.Path("zero key"), program.Path("words.cph"), 64},
+        {"key file missing", program.Path("no key"), program.Path("words.cph"), 64},
+    };
+    const std::pair<const char*, std::vector<std::string>> forms[] = {
+        {"one file", {"-d"}},
+        {"in place", {"-d", "-i"}},
+        {"check", {"-t"}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [form, options] : forms) {
+            std::vector<std::string> arguments = options;
+            arguments.insert(arguments.end(), {"-k", c.keyFile, c.operand});
+            const Outcome outcome = Run(arguments);
+            EXPECT_EQ(outcome.status, c.status) << c.failure << ", " << form << ": " << outcome.errors;
+            EXPECT_NE(outcome.errors + outcome.output, "") << c.failure << ", " << form;
+        }
+    }
+    EXPECT_TRUE(program.Exists("words.cph"));
+    EXPECT_FALSE(program.Exists("words"));
+}
+
 TEST_F(OptionsProgram, ALogThatCannotBeWrittenIsSaidAndEndsWith74) {
     std::filesystem::create_directory(program.Directory() / "folder");
     program.Write("cipher", "999\r\n");
