@@ -3,7 +3,9 @@
 # clang-format would change, and on any clang-tidy finding (.clang-tidy says
 # which checks, and why some are left out) in every translation unit: the
 # Release build's, the fuzz targets', the Windows build's and the ARM64
-# kernel; and on anything pyflakes finds in the Python code.
+# kernel; on anything pyflakes finds in the Python code; and on an include
+# that points up, from the core (cipher, support, main, library, include)
+# into the described system's wing, legacy/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,13 +17,19 @@ scripts/install-deps.sh clang clang-format clang-tidy g++-mingw-w64-x86-64-posix
 echo "== clang-format"
 git ls-files '*.cpp' '*.h' python/src/_ciphora.c | xargs clang-format --dry-run -Werror
 
+echo "== arrows point down"
+if git grep -n '#include "legacy/' -- cipher support main library include; then
+  echo "lint: the core includes from legacy/ (docs/architecture.md)" >&2
+  exit 1
+fi
+
 echo "== pyflakes"
 git ls-files '*.py' | xargs /usr/bin/python3 -m pyflakes
 
 echo "== clang-tidy"
 export WINEDEBUG=-all WINEPREFIX="$root/build-windows/wine"
 cmake --preset release >/dev/null
-run-clang-tidy -quiet -j "$(nproc)" -p build "^$root/(support|cipher|main|library|reader|bench|benchmarks|tests)/"
+run-clang-tidy -quiet -j "$(nproc)" -p build "^$root/(support|cipher|main|library|legacy|bench|benchmarks|tests)/"
 
 cmake --preset fuzz -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 run-clang-tidy -quiet -j "$(nproc)" -p build-fuzz "^$root/fuzz/"
@@ -31,10 +39,10 @@ cmake --preset windows -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 mingw_cxx=$(echo /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++)
 run-clang-tidy -quiet -j "$(nproc)" -p build-windows -extra-arg=--target=x86_64-w64-mingw32 \
   "-extra-arg=-isystem$mingw_cxx" "-extra-arg=-isystem$mingw_cxx/x86_64-w64-mingw32" \
-  "-extra-arg=-isystem$mingw_cxx/backward" "^$root/(support|tests)/.*_windows\.cpp"
+  "-extra-arg=-isystem$mingw_cxx/backward" "^$root/(support|legacy|tests)/.*_windows\.cpp"
 
 # The NEON kernel, checked as clang would compile it for ARM64.
 scripts/install-deps.sh g++-aarch64-linux-gnu
 cmake --preset arm64 -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-run-clang-tidy -quiet -j "$(nproc)" -p build-arm64 -extra-arg=--target=aarch64-linux-gnu "^$root/cipher/NeonKernel\.cpp"
+run-clang-tidy -quiet -j "$(nproc)" -p build-arm64 -extra-arg=--target=aarch64-linux-gnu "^$root/cipher/kernels/NeonKernel\.cpp"
 echo "lint: no findings"

@@ -13,8 +13,6 @@
 
 namespace ciphora {
 
-std::int32_t ErrTrapLevel = 0;
-
 namespace {
 
 constexpr std::string_view kGeneralForm =

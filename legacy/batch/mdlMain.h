@@ -7,13 +7,10 @@
 #include <string_view>
 
 #include "cipher/CipherKey.h"
+#include "legacy/reader/ErrorTrap.h"  // ErrTrapLevel, the program-wide switch of the reader's traps
 #include "main/ExitStatus.h"
 
 namespace ciphora {
-
-// Arms the reader's error traps when 1 or more; 0 at start, and nothing in
-// the program changes it.
-extern std::int32_t ErrTrapLevel;
 
 // What a command line asks for: one file operation with its key digits, or a
 // refusal with its message and exit status.

@@ -4,6 +4,8 @@
 
 namespace ciphora {
 
+std::int32_t ErrTrapLevel = 0;
+
 void ErrorTrap::Trap(const RuntimeError& error) {
     trapped_ = error.Number();
     LogTrappedError("clsFileRead", procedure_, error.Number(), error.Description());

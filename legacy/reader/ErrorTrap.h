@@ -8,6 +8,11 @@
 
 namespace ciphora {
 
+// Arms the reader's error traps when 1 or more; 0 at start, and nothing in
+// the program changes it. The batch program holds it (mdlMain.h includes
+// this header); the reader reads it.
+extern std::int32_t ErrTrapLevel;
+
 // The error trap of one call of a reader procedure. While armed, a step that
 // fails with a run-time error is logged as a trapped error of the procedure,
 // its error number becomes the procedure's status, and the procedure goes on

@@ -1,7 +1,6 @@
 #include "clsFileRead.h"
 
 #include "ErrorTrap.h"
-#include "legacy/batch/mdlMain.h"
 #include "legacy/runtime/NumberedFiles.h"
 #include "legacy/runtime/Platform.h"
 #include "legacy/runtime/mdlFWriteLog.h"

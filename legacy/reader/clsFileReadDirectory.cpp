@@ -4,7 +4,6 @@
 
 #include "ErrorTrap.h"
 #include "clsFileRead.h"
-#include "legacy/batch/mdlMain.h"
 #include "legacy/runtime/DirectorySearch.h"
 #include "legacy/runtime/Platform.h"
 #include "legacy/runtime/mdlFWriteLog.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TestPlatform.h"
-#include "legacy/batch/mdlMain.h"
+#include "legacy/reader/ErrorTrap.h"
 #include "legacy/reader/clsFileRead.h"
 
 namespace ciphora::testing {
