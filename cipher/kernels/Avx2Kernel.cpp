@@ -388,8 +388,10 @@ public:
 
     CIPHORA_AVX2 void Encipher(const Byte* plain, std::size_t lines, std::uint64_t first, Byte* out) {
         const std::size_t count = lines * kCodesPerLine;
+        // The stores below may alias anything: the keys are kept in registers.
+        const Byte key1 = run_.key1, key2 = run_.key2;
         for (std::size_t lane = 0; lane < count; lane += 32) {
-            const LaneOffsets offsets = OffsetsOfLanes(run_.key1, run_.key2, first + lane);
+            const LaneOffsets offsets = OffsetsOfLanes(key1, key2, first + lane);
             const __m256i characters = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plain + lane));
             const __m256i left0 = Lookup(stage0_, _mm256_add_epi8(characters, offsets.c1));
             _mm256_store_si256(reinterpret_cast<__m256i*>(entering1_ + lane), _mm256_add_epi8(left0, offsets.c2));
@@ -424,15 +426,17 @@ public:
     CIPHORA_AVX2 std::size_t Decipher(const Byte* text, std::size_t lines, std::uint64_t first, Byte* plain) {
         const std::size_t parsed = ParseLines(text, lines, codes_);
         const std::size_t count = parsed * kCodesPerLine;
+        // The stores below may alias anything: the keys are kept in registers.
+        const Byte key1 = run_.key1, key2 = run_.key2;
         for (std::size_t lane = 0; lane < count; lane += 32) {
             __m256i* code = reinterpret_cast<__m256i*>(codes_ + lane);
-            const LaneOffsets offsets = OffsetsOfLanes(run_.key1, run_.key2, first + lane);
+            const LaneOffsets offsets = OffsetsOfLanes(key1, key2, first + lane);
             _mm256_store_si256(code, _mm256_sub_epi8(Lookup(toStage1_, _mm256_load_si256(code)), offsets.c2));
         }
         for (std::size_t lane = 0; lane < count; lane += kPairCodes) {
             const __m256i* left0 = reinterpret_cast<const __m256i*>(codes_ + lane);
-            const LaneOffsets offsetsA = OffsetsOfLanes(run_.key1, run_.key2, first + lane);
-            const LaneOffsets offsetsB = OffsetsOfLanes(run_.key1, run_.key2, first + lane + 32);
+            const LaneOffsets offsetsA = OffsetsOfLanes(key1, key2, first + lane);
+            const LaneOffsets offsetsB = OffsetsOfLanes(key1, key2, first + lane + 32);
             const __m256i charactersA = _mm256_sub_epi8(Lookup(inverse0_, _mm256_load_si256(left0)), offsetsA.c1);
             const __m256i charactersB = _mm256_sub_epi8(Lookup(inverse0_, _mm256_load_si256(left0 + 1)), offsetsB.c1);
             // The last pair may hold lanes past the batch.

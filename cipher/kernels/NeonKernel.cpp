@@ -109,8 +109,10 @@ public:
 
     void Encipher(const Byte* plain, std::size_t lines, std::uint64_t first, Byte* out) {
         const std::size_t count = lines * kCodesPerLine;
+        // The stores below may alias anything: the keys are kept in registers.
+        const Byte key1 = run_.key1, key2 = run_.key2;
         for (std::size_t lane = 0; lane < count; lane += kLanes) {
-            const LaneOffsets offsets = OffsetsOfLanes(run_.key1, run_.key2, first + lane);
+            const LaneOffsets offsets = OffsetsOfLanes(key1, key2, first + lane);
             const uint8x16_t characters = vld1q_u8(plain + lane);
             const uint8x16_t entering1 = vaddq_u8(Lookup(stage0_, vaddq_u8(characters, offsets.c1)), offsets.c2);
             // Three digits to a code, side by side.
@@ -143,8 +145,10 @@ public:
         while (parsed < lines && ParseLine(text + parsed * kLineLength, codes_.data() + parsed * kCodesPerLine))
             ++parsed;
         const std::size_t count = parsed * kCodesPerLine;
+        // The stores below may alias anything: the keys are kept in registers.
+        const Byte key1 = run_.key1, key2 = run_.key2;
         for (std::size_t lane = 0; lane < count; lane += kLanes) {
-            const LaneOffsets offsets = OffsetsOfLanes(run_.key1, run_.key2, first + lane);
+            const LaneOffsets offsets = OffsetsOfLanes(key1, key2, first + lane);
             const uint8x16_t code = vld1q_u8(codes_.data() + lane);
             const uint8x16_t leaving0 = vsubq_u8(Lookup(toStage1_, code), offsets.c2);
             const uint8x16_t characters = vsubq_u8(Lookup(inverse0_, leaving0), offsets.c1);
