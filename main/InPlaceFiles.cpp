@@ -248,6 +248,7 @@ private:
 
     std::vector<NewFile*> Files(const std::vector<Result*>& results) const {
         std::vector<NewFile*> files;
+        files.reserve(results.size());
         for (const Result* result : results) files.push_back(result->file.get());
         return files;
     }

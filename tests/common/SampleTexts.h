@@ -100,7 +100,7 @@ inline const std::string kTable =
     "15,Olga,Kiel,642.80,2024-02-26\n";
 
 // The letter with bare LF line ends, as Unix editors save it.
-inline std::string LfOnly(std::string text) {
+inline std::string LfOnly(const std::string& text) {
     std::string lf;
     for (char c : text)
         if (c != '\r') lf += c;
