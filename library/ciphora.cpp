@@ -398,4 +398,6 @@ const char* ciphora_error_text(int code) {
 
 const char* ciphora_version(void) { return CIPHORA_LIBRARY_VERSION; }
 
+const char* ciphora_kernel_path(void) { return KernelPathName(DefaultKernelPath()).data(); }
+
 }  // extern "C"
