@@ -3,6 +3,8 @@
 # libclang-rt-14-dev-wasm32). The modules need no runtime of their own: the
 # JavaScript package gives them the few system calls they make.
 set(CMAKE_SYSTEM_NAME WASI)
+# Its platform file is ours (cmake/Platform/WASI.cmake).
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 set(CMAKE_C_COMPILER clang-14)
 set(CMAKE_CXX_COMPILER clang++-14)
