@@ -1,5 +1,5 @@
 // What the tests share: the native program they compare with, and data.
-import { execFileSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -19,13 +19,9 @@ export function runProgram(args, { key, input }) {
     writeFileSync(keyFile, key ?? "001001001001001\n", { mode: 0o600 });
     writeFileSync(inputFile, input ?? "");
     const withFiles = args.map((a) => (a === "KEY" ? keyFile : a === "INPUT" ? inputFile : a));
-    try {
-      const stdout = execFileSync(program, withFiles, { stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 30 });
-      return { status: 0, stdout: new Uint8Array(stdout), stderr: "" };
-    } catch (error) {
-      if (error.status === null || error.status === undefined) throw error;
-      return { status: error.status, stdout: new Uint8Array(error.stdout), stderr: error.stderr.toString() };
-    }
+    const run = spawnSync(program, withFiles, { stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 30 });
+    if (run.error) throw run.error;
+    return { status: run.status, stdout: new Uint8Array(run.stdout), stderr: run.stderr.toString() };
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
