@@ -1,7 +1,7 @@
 // The page's worker: it runs the cipher on files in pieces (File.stream()),
 // so that the page stays responsive and a file of any size goes through in
-// little memory; results are gathered as Blobs, which the browser may keep
-// on disk. The build puts the package's core.js before this text, and the
+// little memory; results go to a file of the origin's private file system,
+// or where there is none into Blobs. The build puts the package's core.js before this text, and the
 // modules' bytes (base64) in CIPHORA_MODULES.
 
 const kBlobPart = 16 << 20; // output gathered into a Blob this much at a time
@@ -39,25 +39,67 @@ async function readPieces(blob, id, take) {
   postMessage({ id, progress: done, total: blob.size });
 }
 
-// Output pieces, copied out of the module's memory into Blobs.
-class BlobGatherer {
-  #parts = [];
-  #partBytes = 0;
-  #blobs = [];
+// What a result gathers in any case: its size, and its first bytes, for a
+// short result shown on the page.
+class Gathered {
   size = 0;
-  // The first bytes, for a short result shown on the page.
   head = new Uint8Array(0);
   static kHead = 64 << 10;
 
+  note(piece) {
+    if (this.head.length < Gathered.kHead)
+      this.head = concatenate([this.head, piece.subarray(0, Gathered.kHead - this.head.length)]);
+    this.size += piece.length;
+  }
+}
+
+// A result written to a file of the origin's private file system as it
+// comes, so that memory stays flat whatever its size; the page gets the file.
+class FileGatherer extends Gathered {
+  #handle;
+  #access;
+  constructor(handle, access) {
+    super();
+    this.#handle = handle;
+    this.#access = access;
+  }
+  // One result is kept: the last one's file goes when the next begins.
+  static async open() {
+    const folder = await navigator.storage.getDirectory();
+    for await (const name of folder.keys()) if (name.startsWith("result-")) await folder.removeEntry(name);
+    const handle = await folder.getFileHandle(`result-${Date.now()}`, { create: true });
+    return new FileGatherer(handle, await handle.createSyncAccessHandle());
+  }
   add(piece) {
     if (piece.length === 0) return;
-    if (this.head.length < BlobGatherer.kHead) {
-      const more = piece.subarray(0, BlobGatherer.kHead - this.head.length);
-      this.head = concatenate([this.head, more]);
-    }
+    let written = 0;
+    while (written < piece.length) written += this.#access.write(piece.subarray(written), { at: this.size + written });
+    this.note(piece);
+  }
+  async blob() {
+    this.#access.flush();
+    this.#access.close();
+    return this.#handle.getFile();
+  }
+  // After a failure: the file is let go, and goes when the next result begins.
+  discard() {
+    this.#access.close();
+  }
+}
+
+// Where there is no such file system (a page opened from a file): the result
+// copied out of the module's memory into Blobs, which the browser may keep
+// on disk when they grow large.
+class BlobGatherer extends Gathered {
+  #parts = [];
+  #partBytes = 0;
+  #blobs = [];
+
+  add(piece) {
+    if (piece.length === 0) return;
     this.#parts.push(piece.slice());
     this.#partBytes += piece.length;
-    this.size += piece.length;
+    this.note(piece);
     if (this.#partBytes >= kBlobPart) this.#seal();
   }
   #seal() {
@@ -66,9 +108,21 @@ class BlobGatherer {
     this.#parts = [];
     this.#partBytes = 0;
   }
-  blob(type) {
+  async blob() {
     this.#seal();
-    return new Blob(this.#blobs, { type });
+    return new Blob(this.#blobs);
+  }
+  discard() {
+    this.#blobs = [];
+    this.#parts = [];
+  }
+}
+
+async function openGatherer() {
+  try {
+    return await FileGatherer.open();
+  } catch {
+    return new BlobGatherer();
   }
 }
 
@@ -76,15 +130,19 @@ async function run({ id, direction, key, blob }) {
   const ciphora = await ciphoraReady;
   const stream = ciphora.open(key, direction);
   try {
-    const output = new BlobGatherer();
-    await readPieces(blob, id, (piece) => stream.feedInto(piece, (out) => output.add(out)));
-    output.add(stream.finish());
-    const result = { id, size: output.size, head: output.head };
+    const output = await openGatherer();
+    try {
+      await readPieces(blob, id, (piece) => stream.feedInto(piece, (out) => output.add(out)));
+      output.add(stream.finish());
+    } catch (error) {
+      output.discard();
+      throw error;
+    }
+    const result = { id, size: output.size, head: output.head, blob: await output.blob() };
     if (direction === DECIPHER) {
       result.notes = stream.notes();
       result.verdict = stream.verdict();
     }
-    result.blob = output.blob(direction === ENCIPHER ? "text/plain" : "application/octet-stream");
     postMessage(result);
   } finally {
     stream.free();

@@ -46,6 +46,7 @@ export async function launchBrowser() {
   return {
     context,
     requests,
+    profile,
     async close() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
