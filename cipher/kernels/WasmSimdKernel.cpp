@@ -13,55 +13,11 @@ namespace ciphora::wasm_simd {
 
 namespace {
 
-// Lines are taken 16 at a time: 320 codes, twenty vectors. The digits of a
-// whole batch are formed before the first line is written.
+// Lines are taken 16 at a time: 320 codes, whose lookups are done before
+// the first line is written.
 constexpr std::size_t kBatchLines = 16;
 constexpr std::size_t kBatchCodes = kBatchLines * kCodesPerLine;
 constexpr std::size_t kLanes = 16;
-
-// A 256-entry table in sixteen registers.
-struct Table256 {
-    v128_t sixteenth[16];
-};
-
-Table256 LoadTable(const Byte* table) {
-    Table256 loaded;
-    for (std::size_t s = 0; s < 16; ++s) loaded.sixteenth[s] = wasm_v128_load(table + 16 * s);
-    return loaded;
-}
-
-// Each register is asked with the index less its start: the lanes whose
-// index falls in it take its entry, and the others get 0 (their index wraps
-// to 16 or more).
-inline v128_t Lookup(const Table256& table, v128_t index) {
-    const v128_t sixteen = wasm_i8x16_splat(16);
-    v128_t found = wasm_i8x16_swizzle(table.sixteenth[0], index);
-    for (std::size_t s = 1; s < 16; ++s) {
-        index = wasm_i8x16_sub(index, sixteen);
-        found = wasm_v128_or(found, wasm_i8x16_swizzle(table.sixteenth[s], index));
-    }
-    return found;
-}
-
-// C1 and C2 for 16 consecutive characters from the 0-based index `first`;
-// C2 moves by one at the lane where position + 1 reaches a multiple of 256.
-struct LaneOffsets {
-    v128_t c1, c2;
-};
-
-inline LaneOffsets OffsetsOfLanes(Byte key1, Byte key2, std::uint64_t first) {
-    const v128_t iota = wasm_u8x16_make(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const std::uint64_t position = first + 1;
-    const v128_t c1 = wasm_i8x16_add(wasm_u8x16_splat(static_cast<Byte>(key1 + 1 + position)), iota);
-    v128_t c2 = wasm_u8x16_splat(static_cast<Byte>(key2 + 1 + key_runs::C2Advances(position)));
-    const std::uint64_t sameC2 = key_runs::LeftWithC2(position);
-    if (sameC2 < kLanes) {
-        // All ones (minus one) in the lanes after C2 moved.
-        const v128_t later = wasm_u8x16_ge(iota, wasm_u8x16_splat(static_cast<Byte>(sameC2)));
-        c2 = wasm_i8x16_sub(c2, later);
-    }
-    return {c1, c2};
-}
 
 // The hundreds, tens and ones of 8 values up to 255 in 16-bit lanes: v / 100
 // is (v * 41) >> 12, and for r up to 99, r / 10 is (r * 103) >> 10.
@@ -128,25 +84,37 @@ inline bool CodesOfTriples(v128_t a, v128_t b, v128_t c, v128_t& codes) {
     return CodesOf(h, t, o, codes);
 }
 
-// Forms the digits of a whole batch before the first line is written.
+// The codes of `count` characters from the 0-based index `first`, by the two
+// lookups of a run: C1 moves at every position, C2 where position + 1
+// reaches a multiple of 256.
+inline void EncipherCodes(const EncipherRun& run, const Byte* plain, std::size_t count, std::uint64_t first,
+                          Byte* codes) {
+    const std::uint64_t position = first + 1;
+    Byte c1 = static_cast<Byte>(run.key1 + 1 + position);
+    Byte c2 = static_cast<Byte>(run.key2 + 1 + key_runs::C2Advances(position));
+    std::uint64_t sameC2 = key_runs::LeftWithC2(position);
+    for (std::size_t i = 0; i < count; ++i, ++c1, --sameC2) {
+        if (sameC2 == 0) {
+            ++c2;
+            sameC2 = key_runs::kC2Run;
+        }
+        codes[i] = run.fromStage1[static_cast<Byte>(run.stage0[static_cast<Byte>(plain[i] + c1)] + c2)];
+    }
+}
+
+// Writes the lines of a batch from its codes: the digits of codes 0..15 of
+// a line, then those of codes 4..19 over the last of them, then CR LF.
 class EncipherBatches {
 public:
-    explicit EncipherBatches(const EncipherRun& run)
-        : run_(run), stage0_(LoadTable(run.stage0)), fromStage1_(LoadTable(run.fromStage1)) {}
+    explicit EncipherBatches(const EncipherRun& run) : run_(run) {}
 
     void Encipher(const Byte* plain, std::size_t lines, std::uint64_t first, Byte* out) {
-        const std::size_t count = lines * kCodesPerLine;
-        for (std::size_t lane = 0; lane < count; lane += kLanes) {
-            const LaneOffsets offsets = OffsetsOfLanes(run_.key1, run_.key2, first + lane);
-            const v128_t characters = wasm_v128_load(plain + lane);
-            const v128_t entering1 =
-                wasm_i8x16_add(Lookup(stage0_, wasm_i8x16_add(characters, offsets.c1)), offsets.c2);
-            StoreDigits(Lookup(fromStage1_, entering1), digits_.data() + kDigitsPerCode * lane);
-        }
+        EncipherCodes(run_, plain, lines * kCodesPerLine, first, codes_.data());
         for (std::size_t line = 0; line < lines; ++line) {
+            const Byte* codes = codes_.data() + line * kCodesPerLine;
             Byte* lineOut = out + line * kLineLength;
-            std::memcpy(lineOut, digits_.data() + line * kDigitsPerCode * kCodesPerLine,
-                        kDigitsPerCode * kCodesPerLine);
+            StoreDigits(wasm_v128_load(codes), lineOut);
+            StoreDigits(wasm_v128_load(codes + 4), lineOut + 12);
             lineOut[60] = '\r';
             lineOut[61] = '\n';
         }
@@ -154,45 +122,37 @@ public:
 
 private:
     const EncipherRun& run_;
-    const Table256 stage0_;
-    const Table256 fromStage1_;
-    std::array<Byte, kDigitsPerCode * kBatchCodes> digits_;
+    std::array<Byte, kBatchCodes> codes_;
 };
 
 // Stops at the first line that is not canonical and reads nothing past it.
 class DecipherBatches {
 public:
-    explicit DecipherBatches(const DecipherRun& run)
-        : run_(run), toStage1_(LoadTable(run.toStage1)), inverse0_(LoadTable(run.inverse0)) {}
+    explicit DecipherBatches(const DecipherRun& run) : run_(run) {}
 
     std::size_t Decipher(const Byte* text, std::size_t lines, std::uint64_t first, Byte* plain) {
         std::size_t parsed = 0;
         while (parsed < lines && ParseLine(text + parsed * kLineLength, codes_.data() + parsed * kCodesPerLine))
             ++parsed;
         const std::size_t count = parsed * kCodesPerLine;
-        for (std::size_t lane = 0; lane < count; lane += kLanes) {
-            const LaneOffsets offsets = OffsetsOfLanes(run_.key1, run_.key2, first + lane);
-            const v128_t code = wasm_v128_load(codes_.data() + lane);
-            const v128_t leaving0 = wasm_i8x16_sub(Lookup(toStage1_, code), offsets.c2);
-            const v128_t characters = wasm_i8x16_sub(Lookup(inverse0_, leaving0), offsets.c1);
-            // The last vector may hold lanes past the batch.
-            if (lane + kLanes <= count) {
-                wasm_v128_store(plain + lane, characters);
-            } else {
-                wasm_v128_store(lastPlain_.data(), characters);
-                std::copy(lastPlain_.data(), lastPlain_.data() + (count - lane), plain + lane);
+        const std::uint64_t position = first + 1;
+        Byte c1 = static_cast<Byte>(run_.key1 + 1 + position);
+        Byte c2 = static_cast<Byte>(run_.key2 + 1 + key_runs::C2Advances(position));
+        std::uint64_t sameC2 = key_runs::LeftWithC2(position);
+        for (std::size_t i = 0; i < count; ++i, ++c1, --sameC2) {
+            if (sameC2 == 0) {
+                ++c2;
+                sameC2 = key_runs::kC2Run;
             }
+            plain[i] = static_cast<Byte>(run_.inverse0[static_cast<Byte>(run_.toStage1[codes_[i]] - c2)] - c1);
         }
         return parsed;
     }
 
 private:
     const DecipherRun& run_;
-    const Table256 toStage1_;
-    const Table256 inverse0_;
-    // Room for the whole vector that the last codes of a batch fill.
+    // Room for the whole vector that the last codes of a line fill.
     std::array<Byte, kBatchCodes + kLanes> codes_;
-    std::array<Byte, kLanes> lastPlain_;
 };
 
 }  // namespace

@@ -321,43 +321,60 @@ class Ciphora {
     });
   }
 
+  // Texts up to this size go through the one-call functions, placed in the
+  // module's memory whole, which is fastest; larger ones through a stream,
+  // a piece at a time.
+  static kOneCall = 128 << 20;
+
   encipher(key, data) {
     const plain = bytesOf(data);
     const size = this.#c.ciphora_enciphered_size(BigInt(plain.length)) >>> 0;
     if (size === 0xffffffff) throw new CiphoraError("argument", "the text is too large to encipher in one call");
-    const cipher = new Uint8Array(size);
-    let filled = 0;
-    const stream = this.open(key, ENCIPHER);
-    try {
-      stream.feedInto(plain, (piece) => {
-        cipher.set(piece, filled);
-        filled += piece.length;
-      });
-      cipher.set(stream.finish(), filled);
-    } finally {
-      stream.free();
-    }
-    return cipher;
+    if (plain.length > Ciphora.kOneCall) return this.#throughStream(key, ENCIPHER, plain, size);
+    return this.#call(() => {
+      const keyAt = this.#keyAt(key);
+      const input = this.#place(plain);
+      const output = this.#output.reserve(size);
+      const writtenAt = this.#scratch.address + 8;
+      this.#raise(this.#c.ciphora_encipher(keyAt, input, plain.length, output, size, writtenAt));
+      return this.#bytes().slice(output, output + size);
+    });
   }
 
   decipher(key, data) {
     const cipher = bytesOf(data);
     // The most it can give: a code is three digits.
-    const plain = new Uint8Array(Math.floor(cipher.length / 3));
+    const bound = Math.floor(cipher.length / 3);
+    if (cipher.length > Ciphora.kOneCall) return this.#throughStream(key, DECIPHER, cipher, bound);
+    return this.#call(() => {
+      const keyAt = this.#keyAt(key);
+      const input = this.#place(cipher);
+      const output = this.#output.reserve(bound);
+      const writtenAt = this.#scratch.address + 8;
+      this.#raise(this.#c.ciphora_decipher(keyAt, input, cipher.length, output, bound, writtenAt, 0));
+      const written = this.#view().getUint32(writtenAt, true);
+      return this.#bytes().slice(output, output + written);
+    });
+  }
+
+  // The one-call result of a large text, of at most `room` bytes, gathered
+  // from a stream.
+  #throughStream(key, direction, data, room) {
+    const result = new Uint8Array(room);
     let filled = 0;
-    const stream = this.open(key, DECIPHER);
+    const stream = this.open(key, direction);
     try {
-      stream.feedInto(cipher, (piece) => {
-        plain.set(piece, filled);
+      stream.feedInto(data, (piece) => {
+        result.set(piece, filled);
         filled += piece.length;
       });
       const ending = stream.finish();
-      plain.set(ending, filled);
+      result.set(ending, filled);
       filled += ending.length;
     } finally {
       stream.free();
     }
-    return filled === plain.length ? plain : plain.slice(0, filled);
+    return filled === room ? result : result.slice(0, filled);
   }
 
   check(data) {
