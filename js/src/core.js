@@ -321,24 +321,17 @@ class Ciphora {
     });
   }
 
-  // Texts up to this size go through the one-call functions, placed in the
-  // module's memory whole, which is fastest; larger ones through a stream,
-  // a piece at a time.
+  // Cipher text up to this size is deciphered by the one-call function,
+  // placed in the module's memory whole, which is fastest; larger text goes
+  // through a stream, a piece at a time. Enciphering always takes pieces:
+  // each piece's cipher text is copied out while it is still in the cache.
   static kOneCall = 128 << 20;
 
   encipher(key, data) {
     const plain = bytesOf(data);
     const size = this.#c.ciphora_enciphered_size(BigInt(plain.length)) >>> 0;
     if (size === 0xffffffff) throw new CiphoraError("argument", "the text is too large to encipher in one call");
-    if (plain.length > Ciphora.kOneCall) return this.#throughStream(key, ENCIPHER, plain, size);
-    return this.#call(() => {
-      const keyAt = this.#keyAt(key);
-      const input = this.#place(plain);
-      const output = this.#output.reserve(size);
-      const writtenAt = this.#scratch.address + 8;
-      this.#raise(this.#c.ciphora_encipher(keyAt, input, plain.length, output, size, writtenAt));
-      return this.#bytes().slice(output, output + size);
-    });
+    return this.#throughStream(key, ENCIPHER, plain, size);
   }
 
   decipher(key, data) {

@@ -78,6 +78,14 @@ describe("one call, byte for byte as the program", () => {
     assert.deepEqual(encipher(key, new Uint8Array(0)), new Uint8Array(0));
   });
 
+  it("deciphers a text too large for one call in pieces, to the same bytes", () => {
+    const plain = seededBytes(45 << 20, 17);
+    const cipher = encipher(key, plain);
+    assert.ok(cipher.length > 128 << 20);
+    // A last line short of CR LF, so that the pieces give less than the most.
+    assert.deepEqual(decipher(key, cipher.subarray(0, cipher.length - 2)), plain);
+  });
+
   it("takes views of other types and buffers", () => {
     const plain = seededBytes(64, 3);
     const expected = encipher(key, plain);
