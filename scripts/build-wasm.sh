@@ -3,8 +3,9 @@
 #   build-wasm/cmake/                    libciphora for WebAssembly (preset wasm)
 #   build-wasm/ciphora-<version>.tgz     the npm package (npm pack of js/)
 #   build-wasm/site/index.html           the page, everything inlined
-# and the tools that test the page (web/node_modules, from web's lock file)
-# and Debian's Chromium that they drive.
+# and the tools that test them (TypeScript for the package's types, and
+# playwright-core for the page, from the lock files of js/ and web/) and
+# Debian's Chromium that the page's tests drive.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -28,5 +29,5 @@ rm -f "$root"/build-wasm/ciphora-*.tgz
 rm -rf "$root/build-wasm/site"
 node "$root/web/build.mjs" "$root/js/wasm" "$root/build-wasm/site"
 
-(cd "$root/web" && npm ci --silent --no-audit --no-fund)
+for folder in js web; do (cd "$root/$folder" && npm ci --silent --no-audit --no-fund); done
 ls "$root"/build-wasm/ciphora-*.tgz "$root/build-wasm/site/index.html"
