@@ -2,6 +2,7 @@
 // call and through streams, for keys, texts and sizes around the line and the
 // runs of the key schedule.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { describe, it } from "node:test";
 
 import {
@@ -172,11 +173,12 @@ describe("keys", () => {
     assert.deepEqual(key.values, [117, 32, 209, 4, 188]);
     assert.equal(String(new Key([1, 2, 3, 4, 255])), "001002003004255");
     assert.throws(() => new Key([0, 1, 2, 3, 4]), CiphoraError);
-    assert.doesNotMatch((await_inspect(key)), /117/);
+    assert.doesNotMatch(inspected(key), /117/);
   });
 });
 
-function await_inspect(value) {
+// What util.inspect and console.log show of a value.
+function inspected(value) {
   return value[Symbol.for("nodejs.util.inspect.custom")]();
 }
 
@@ -236,7 +238,9 @@ describe("the wrong key", () => {
   });
 });
 
-it("says its version as the program does", () => {
+it("says its version as the program does, and is the package's", () => {
   const run = runProgram(["-V"], {});
   assert.match(run.stderr + new TextDecoder().decode(run.stdout), new RegExp(version().replaceAll(".", "\\.")));
+  const manifest = JSON.parse(readFileSync(new URL("../package.json", import.meta.url), "utf8"));
+  assert.equal(manifest.version, version());
 });
