@@ -314,9 +314,11 @@ class Ciphora {
   judgeText(key, plain) {
     const bytes = bytesOf(plain).subarray(0, 64 << 10);
     return this.#call(() => {
+      // The key first: reading its text takes the input block too.
+      const keyAt = this.#keyAt(key);
       const input = this.#place(bytes);
       const at = this.#scratch.address + 16;
-      this.#raise(this.#c.ciphora_judge_text(this.#keyAt(key), input, bytes.length, at));
+      this.#raise(this.#c.ciphora_judge_text(keyAt, input, bytes.length, at));
       return this.#verdictAt(at);
     });
   }

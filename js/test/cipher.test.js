@@ -236,6 +236,13 @@ describe("the wrong key", () => {
     assert.equal(verdict.looksLikeText, false);
     assert.equal(verdict.firstGroupOffBy, off ? Number(off[1]) : 0);
   });
+
+  it("judges the same with a key or its text", () => {
+    for (const [plain, looksLikeText] of [["Dear friend, the meeting is at ten.", true], ["\u0001".repeat(40), false]]) {
+      assert.deepEqual(judgeText(keyText, plain), judgeText(key, plain));
+      assert.equal(judgeText(keyText, plain).looksLikeText, looksLikeText, JSON.stringify(plain));
+    }
+  });
 });
 
 it("says its version as the program does, and is the package's", () => {
