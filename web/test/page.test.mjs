@@ -10,8 +10,8 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, describe, it } from "node:test";
 
-import { nativeEncipher, program, runProgram, seededBytes } from "../../js/test/support.js";
-import { downloadFrom, launchBrowser, root, serveSite, site } from "./browser.js";
+import { nativeEncipher, runProgram, seededBytes } from "../../js/test/support.js";
+import { downloadFrom, launchBrowser, serveSite, site } from "./browser.js";
 
 const keyText = "117032209004188";
 const letter = new TextEncoder().encode("Dear friend,\r\nthe meeting is on Tuesday at ten, in the old mill.\r\n".repeat(40));
@@ -95,6 +95,20 @@ describe("the page", () => {
     await openFile(fileOf("random.bin.cph", cipher));
     await run("Decipher");
     assert.deepEqual(new Uint8Array(readFileSync((await download()).path)), bytes);
+  });
+
+  it("takes a file dropped on it", async () => {
+    const dataTransfer = await page.evaluateHandle(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(["dropped on the page"], "dropped.txt"));
+      return transfer;
+    });
+    await page.locator("#drop").dispatchEvent("drop", { dataTransfer });
+    await typeKey(keyText);
+    await run("Encipher");
+    const saved = await download();
+    assert.equal(saved.name, "dropped.txt.cph");
+    assert.deepEqual(new Uint8Array(readFileSync(saved.path)), nativeEncipher(keyText, new TextEncoder().encode("dropped on the page")));
   });
 
   it("shows a short result as text, with a button that copies it", async () => {
@@ -264,4 +278,3 @@ function digestOf(path) {
   });
 }
 
-export { program, root };
