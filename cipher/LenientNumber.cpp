@@ -1,14 +1,36 @@
 #include "LenientNumber.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
 namespace ciphora {
 
 namespace {
+
+struct Decimal {
+    double value;
+    bool outOfRange;
+};
+
+// The value of a decimal number in the C locale's form ("-12.5e+3").
+Decimal DecimalValue(const std::string& number) {
+#if defined(__wasi__)
+    // The C++ library of the WebAssembly build reads no floating point with
+    // from_chars; its C library knows no locale but C's.
+    errno = 0;
+    const double value = std::strtod(number.c_str(), nullptr);
+    return {value, errno == ERANGE};
+#else
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return {value, error == std::errc::result_out_of_range};
+#endif
+}
 
 bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
@@ -67,9 +89,8 @@ double ReadDecimal(std::string_view text) {
         while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) exponent += text[j++];
         if (j > digitsStart) number += exponent;
     }
-    double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error == std::errc::result_out_of_range) {
+    const auto [value, outOfRange] = DecimalValue(number);
+    if (outOfRange) {
         // Only an exponent can leave the range: far above it is infinite,
         // far below it is zero.
         const bool negativeExponent = number.find("e-") != std::string::npos;

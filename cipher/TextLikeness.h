@@ -3,11 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "CipherKey.h"
+#include "support/Mutex.h"
 
 namespace ciphora {
 
@@ -35,7 +35,7 @@ public:
     TextVerdict Verdict() const;
 
 private:
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::array<std::uint64_t, 256> counts_{};
     std::string start_;  // the bytes seen, which a script other than Latin is told by
     std::uint64_t seen_ = 0;

@@ -1,79 +1,25 @@
-// The C interface of the cipher: every entry point turns exceptions into
-// result codes, and nothing is written to a caller's buffer before it is
-// known to fit.
+// The C interface of the cipher in memory: keys, one-call functions, streams,
+// checks and verdicts (the file functions are in ciphora_files.cpp). Every
+// entry point turns exceptions into result codes, and nothing is written to
+// a caller's buffer before it is known to fit.
 
 #include "ciphora/ciphora.h"
 
 #include <algorithm>
 #include <limits>
-#include <memory>
-#include <new>
 #include <optional>
 #include <string>
 
+#include "LibraryCalls.h"
 #include "cipher/CipherKernel.h"
 #include "cipher/CipherText.h"
 #include "cipher/CipherTextCheck.h"
 #include "cipher/CipherTextDecoder.h"
-#include "cipher/FilePass.h"
-#include "cipher/FileStreams.h"
 #include "cipher/ReencodedCipherText.h"
-#include "cipher/SubstitutionTables.h"
 #include "cipher/TextLikeness.h"
-#include "support/OutputFile.h"
-#include "support/ReadOnlyFile.h"
-#include "support/RuntimeError.h"
 
 namespace ciphora {
 namespace {
-
-CipherKey ValuesOf(const ciphora_key& key) {
-    CipherKey values;
-    std::copy(std::begin(key.values), std::end(key.values), values.values.begin());
-    return values;
-}
-
-CipherKernel KernelOf(const ciphora_key& key) { return CipherKernel(DefaultSubstitutionTables(), ValuesOf(key)); }
-
-bool IsValidKey(const ciphora_key& key) { return InCommandLineRange(ValuesOf(key)); }
-
-// The system's error behind the last failed file operation of this thread.
-struct SystemFailure {
-    long error = 0;
-    std::string text;
-};
-thread_local SystemFailure lastSystemFailure;
-
-// Returns `result` for a file operation that failed with `error`, which the
-// caller can ask about.
-int FailedWith(int result, const RuntimeError& error) noexcept {
-    try {
-        lastSystemFailure = {error.SystemError(), error.SystemText()};
-    } catch (...) {
-        lastSystemFailure = {error.SystemError(), {}};
-    }
-    return result;
-}
-
-// Runs `body`, which returns a result code, turning what it throws into one.
-template <typename Body>
-int Guarded(Body body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return CIPHORA_ERROR_MEMORY;
-    } catch (const ReadFailure& failure) {
-        return FailedWith(CIPHORA_ERROR_INPUT, failure);
-    } catch (const WriteFailure& failure) {
-        return FailedWith(CIPHORA_ERROR_OUTPUT, failure);
-    } catch (const RuntimeError& error) {
-        // What else the system refuses happens on the way out.
-        return FailedWith(CIPHORA_ERROR_OUTPUT, error);
-    } catch (...) {
-        // Allocation is all that is left to fail (std::length_error too).
-        return CIPHORA_ERROR_MEMORY;
-    }
-}
 
 // The size of the cipher text that `count` bytes give, by `sizeOf`, as a
 // size_t; SIZE_MAX when it does not fit one (past 4 GiB on a 32-bit system).
@@ -122,33 +68,6 @@ std::size_t DigitsIn(const void* text, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(text);
     return static_cast<std::size_t>(
         std::count_if(bytes, bytes + size, [](unsigned char c) { return c >= '0' && c <= '9'; }));
-}
-
-// Opens, runs one pass from the input into the output and commits; nothing
-// is replaced when the pass fails.
-int ThroughFiles(const ciphora_key* key, const char* input_path, const char* output_path, Direction direction,
-                 PassReport& report) {
-    if (key == nullptr || input_path == nullptr || output_path == nullptr) return CIPHORA_ERROR_ARGUMENT;
-    if (!IsValidKey(*key)) return CIPHORA_ERROR_KEY;
-    return Guarded([&] {
-        std::optional<PassInput> input;
-        try {
-            input.emplace(SystemFile::OpenForReading(input_path), direction == Direction::Decipher, false);
-        } catch (const RuntimeError& error) {
-            return FailedWith(CIPHORA_ERROR_INPUT, error);
-        }
-        const CipherKernel kernel = KernelOf(*key);
-        OutputFile output(output_path);
-        try {
-            report = RunPass(kernel, direction,
-                             {input->Source(), input->Positioned(), output.Sink(), output.Positioned()}, {});
-        } catch (const NoCipherText&) {
-            // An empty plain text would only lose the output.
-            return CIPHORA_ERROR_NO_CIPHER_TEXT;
-        }
-        output.Commit();
-        return CIPHORA_OK;
-    });
 }
 
 // Deciphers cipher text as the cipher wrote it (ciphora_decipher); raises
@@ -239,14 +158,6 @@ struct ciphora_checker {
         }
         finished = true;
     }
-};
-
-// What an output holds: the file, until it fails or is committed.
-struct ciphora_output {
-    ciphora_output(const std::string& path, const NewFileTraits& traits)
-        : file(std::in_place, path, traits), replaces(file->Replaces()) {}
-    std::optional<OutputFile> file;
-    const bool replaces;
 };
 
 extern "C" {
@@ -470,62 +381,6 @@ int ciphora_checker_finish(ciphora_checker* checker, ciphora_check_result* resul
 
 void ciphora_checker_free(ciphora_checker* checker) { delete checker; }
 
-int ciphora_encipher_file(const ciphora_key* key, const char* input_path, const char* output_path) {
-    PassReport report;
-    return ThroughFiles(key, input_path, output_path, Direction::Encipher, report);
-}
-
-int ciphora_decipher_file(const ciphora_key* key, const char* input_path, const char* output_path,
-                          uint64_t* reduced_codes) {
-    PassReport report;
-    const int result = ThroughFiles(key, input_path, output_path, Direction::Decipher, report);
-    if (result == CIPHORA_OK && reduced_codes != nullptr) *reduced_codes = report.reducedCodes;
-    return result;
-}
-
-int ciphora_output_open(const char* path, int permission_bits, ciphora_output** output) {
-    if (path == nullptr || output == nullptr || permission_bits < -1 || permission_bits > 07777)
-        return CIPHORA_ERROR_ARGUMENT;
-    return Guarded([&] {
-        NewFileTraits traits;
-        if (permission_bits >= 0) traits.permissionBits = static_cast<unsigned>(permission_bits);
-        *output = new ciphora_output(path, traits);
-        return CIPHORA_OK;
-    });
-}
-
-int ciphora_output_write(ciphora_output* output, const void* data, size_t size) {
-    if (output == nullptr || (data == nullptr && size > 0)) return CIPHORA_ERROR_ARGUMENT;
-    if (!output->file) return CIPHORA_ERROR_STATE;
-    const int result = Guarded([&] {
-        output->file->Sink().Write(data, size);
-        return CIPHORA_OK;
-    });
-    // A temporary file that failed is gone; a device keeps what it took.
-    if (result != CIPHORA_OK) output->file.reset();
-    return result;
-}
-
-int ciphora_output_commit(ciphora_output* output) {
-    if (output == nullptr) return CIPHORA_ERROR_ARGUMENT;
-    if (!output->file) return CIPHORA_ERROR_STATE;
-    const int result = Guarded([&] {
-        output->file->Commit();
-        return CIPHORA_OK;
-    });
-    output->file.reset();
-    return result;
-}
-
-int ciphora_output_replaces(const ciphora_output* output) { return output != nullptr && output->replaces ? 1 : 0; }
-
-void ciphora_output_free(ciphora_output* output) { delete output; }
-
-long ciphora_system_error(const char** text) {
-    if (text != nullptr) *text = lastSystemFailure.text.c_str();
-    return lastSystemFailure.error;
-}
-
 const char* ciphora_error_text(int code) {
     switch (code) {
         case CIPHORA_OK: return "done";
@@ -542,5 +397,7 @@ const char* ciphora_error_text(int code) {
 }
 
 const char* ciphora_version(void) { return CIPHORA_LIBRARY_VERSION; }
+
+const char* ciphora_kernel_path(void) { return KernelPathName(DefaultKernelPath()).data(); }
 
 }  // extern "C"

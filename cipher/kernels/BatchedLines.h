@@ -43,7 +43,7 @@ inline void EncipherLines(const EncipherRun& run, const Byte* plain, std::size_t
 // batch of lines that holds it.
 inline std::size_t DecipherLines(const DecipherRun& run, const Byte* text, std::size_t size, std::size_t lines,
                                  std::uint64_t first, Byte* plain) {
-    lines = std::min(lines, size / kLineLength);
+    lines = std::min<std::size_t>(lines, size / kLineLength);
     DecipherBatches batches(run);
     std::size_t done = 0;
     while (done < lines) {

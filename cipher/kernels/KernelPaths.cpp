@@ -10,6 +10,9 @@
 #if CIPHORA_NEON_KERNEL
 #include "NeonKernel.h"
 #endif
+#if CIPHORA_WASM_SIMD_KERNEL
+#include "WasmSimdKernel.h"
+#endif
 
 namespace ciphora {
 
@@ -25,13 +28,18 @@ constexpr KernelPathDescription kPaths[] = {
     {KernelPath::Avx2, "avx2", avx2::Available, &avx2::kKernel},
     {KernelPath::Avx512, "avx512", avx512::Available, &avx512::kKernel},
 #else
-    {KernelPath::Avx2, "avx2", Never, nullptr},
-    {KernelPath::Avx512, "avx512", Never, nullptr},
+    {KernelPath::Avx2, "avx2", Never, nullptr},        {KernelPath::Avx512, "avx512", Never, nullptr},
 #endif
 #if CIPHORA_NEON_KERNEL
     {KernelPath::Neon, "neon", Always, &neon::kKernel},
 #else
     {KernelPath::Neon, "neon", Never, nullptr},
+#endif
+// The module that has this path is only loaded where the engine has SIMD.
+#if CIPHORA_WASM_SIMD_KERNEL
+    {KernelPath::WasmSimd, "simd128", Always, &wasm_simd::kKernel},
+#else
+    {KernelPath::WasmSimd, "simd128", Never, nullptr},
 #endif
 };
 
@@ -40,7 +48,7 @@ constexpr bool InEnumOrder() {
         if (static_cast<std::size_t>(kPaths[i].path) != i) return false;
     return true;
 }
-static_assert(std::size(kPaths) == static_cast<std::size_t>(KernelPath::Neon) + 1, "every path is described");
+static_assert(std::size(kPaths) == static_cast<std::size_t>(KernelPath::WasmSimd) + 1, "every path is described");
 static_assert(InEnumOrder(), "the descriptions are in the order of KernelPath");
 
 }  // namespace

@@ -10,9 +10,9 @@ namespace ciphora {
 
 // How the kernel computes: byte by byte everywhere; on x86-64 with AVX2
 // (lookups by shuffles, vector parsing and formatting) or with AVX-512 byte
-// permutes; on AArch64 with NEON table lookups. Every path gives the same
-// bytes.
-enum class KernelPath { Scalar, Avx2, Avx512, Neon };
+// permutes; on AArch64 with NEON table lookups; in WebAssembly engines that
+// have SIMD with i8x16.swizzle lookups. Every path gives the same bytes.
+enum class KernelPath { Scalar, Avx2, Avx512, Neon, WasmSimd };
 
 // What a path is: its name, whether this processor can run it, and its
 // vector steps (none for the scalar path). The paths of other architectures
@@ -27,7 +27,7 @@ struct KernelPathDescription {
 const KernelPathDescription& Describe(KernelPath path);
 
 // The environment variable that forces a path, for tests and benchmarks:
-// "scalar", "avx2", "avx512" or "neon". A name this processor has no path
+// "scalar", "avx2", "avx512", "neon" or "simd128". A name this processor has no path
 // for, or does not know, is ignored.
 inline constexpr const char* kKernelPathVariable = "CIPHORA_KERNEL";
 

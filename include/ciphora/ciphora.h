@@ -280,6 +280,11 @@ CIPHORA_API const char* ciphora_error_text(int code);
 /* The library's version, "major.minor.patch". */
 CIPHORA_API const char* ciphora_version(void);
 
+/* The kernel path that enciphers and deciphers: "scalar", "avx2", "avx512",
+ * "neon" or "simd128" (WebAssembly), the fastest this processor has unless
+ * the environment variable CIPHORA_KERNEL names another it has; never null. */
+CIPHORA_API const char* ciphora_kernel_path(void);
+
 #ifdef __cplusplus
 }
 #endif

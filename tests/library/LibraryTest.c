@@ -484,6 +484,18 @@ static void TextsAndVersion(void) {
     CHECK(strcmp(ciphora_version(), CIPHORA_EXPECTED_VERSION) == 0);
 }
 
+/* The path named by CIPHORA_KERNEL when the processor has it: scalar always. */
+static void KernelPathAsChosen(void) {
+    const char* forced = getenv("CIPHORA_KERNEL");
+    const char* path = ciphora_kernel_path();
+    if (forced != NULL && strcmp(forced, "scalar") == 0) {
+        CHECK(strcmp(path, "scalar") == 0);
+    } else {
+        CHECK(strcmp(path, "scalar") == 0 || strcmp(path, "avx2") == 0 || strcmp(path, "avx512") == 0 ||
+              strcmp(path, "neon") == 0);
+    }
+}
+
 /* The folder given, else the system's folder for temporary files. */
 int main(int argc, char** argv) {
     const char* folder = argc > 1 ? argv[1] : getenv("TEMP");
@@ -505,6 +517,7 @@ int main(int argc, char** argv) {
     OutputsAppearWholeOrNotAtAll(folder);
     FileFailuresSayWhy(folder);
     TextsAndVersion();
+    KernelPathAsChosen();
     (void)printf("%d failure(s)\n", failures);
     return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

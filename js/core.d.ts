@@ -1,0 +1,97 @@
+// Types of the binding that index.js loads; for workers and hosts that load
+// the WebAssembly module themselves.
+
+/** Bytes, or a string, which stands for its UTF-8 bytes. */
+export type Data = Uint8Array | ArrayBuffer | ArrayBufferView | string;
+
+/** A key, or its fifteen digits. */
+export type KeyLike = Key | string;
+
+export type ErrorCode = "argument" | "key" | "capacity" | "no-cipher-text" | "memory" | "state";
+
+/** A failure of the cipher. */
+export class CiphoraError extends Error {
+  readonly name: "CiphoraError";
+  /** "key": not fifteen digits in five groups from 001 to 255; "no-cipher-text": not a code in a text that is not empty. */
+  readonly code: ErrorCode;
+}
+
+/** A key: five values from 1 to 255. */
+export class Key {
+  constructor(values: Iterable<number>);
+  readonly values: readonly [number, number, number, number, number];
+  /** The fifteen digits. */
+  toString(): string;
+  toJSON(): string;
+}
+
+/** The check of ciphora -t. */
+export interface CheckResult {
+  /** Laid out as the cipher writes it. */
+  sound: boolean;
+  /** Where the text first departs from that layout, from 1; 0 when it does not. */
+  line: number;
+  column: number;
+  /** The codes of three digits read. */
+  codes: number;
+  /** The codes above 255, which deciphering reduces by 256. */
+  reduced: number;
+  /** How the text was stored: "bytes", "UTF-8 with a byte-order mark", "UTF-16LE with a byte-order mark", ... */
+  encoding: string;
+  /** How it first departs ("a digit or CR LF expected"); "" when it does not. */
+  deviation: string;
+}
+
+/** What deciphered text looks like, as the program judges it before it asks "wrong key?". */
+export interface TextVerdict {
+  looksLikeText: boolean;
+  /** When the bytes look shifted: how far the key's first group looks off; else 0. */
+  firstGroupOffBy: number;
+}
+
+export interface DecipherNotes {
+  reducedCodes: number;
+  firstReduced: number;
+  unfinishedDigits: number;
+  encoding: string;
+}
+
+/** A text enciphered or deciphered in pieces; free it when done. */
+export class CipherStream {
+  feed(data: Data): Uint8Array;
+  feedInto(data: Uint8Array, take: (piece: Uint8Array) => void): void;
+  finish(): Uint8Array;
+  notes(): DecipherNotes;
+  verdict(): TextVerdict;
+  free(): void;
+}
+
+/** A check of cipher text in pieces; free it when done. */
+export class CipherChecker {
+  feed(data: Data): void;
+  finish(): CheckResult;
+  free(): void;
+}
+
+export interface Ciphora {
+  version(): string;
+  kernelPath(): string;
+  parseKey(text: string | Uint8Array): Key;
+  encipher(key: KeyLike, data: Data): Uint8Array;
+  decipher(key: KeyLike, cipher: Data): Uint8Array;
+  encipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
+  decipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
+  check(cipher: Data): CheckResult;
+  judgeText(key: KeyLike, plain: Data): TextVerdict;
+  open(key: KeyLike, direction: 0 | 1): CipherStream;
+  openChecker(): CipherChecker;
+}
+
+export const ENCIPHER: 0;
+export const DECIPHER: 1;
+
+/** Binds a compiled module; `environment` is what its getenv sees (CIPHORA_KERNEL). */
+export function bindCiphora(module: WebAssembly.Module, environment?: Record<string, string>): Promise<Ciphora>;
+export function newKey(): string;
+export function bytesOf(data: Data): Uint8Array;
+export function concatenate(pieces: Uint8Array[]): Uint8Array;

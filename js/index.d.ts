@@ -1,0 +1,24 @@
+import type { CheckResult, Data, KeyLike, TextVerdict } from "./core.js";
+export { CiphoraError, Key } from "./core.js";
+export type { CheckResult, Data, ErrorCode, KeyLike, TextVerdict } from "./core.js";
+
+/** Reads a key as the ciphora program reads a key file; CiphoraError "key" otherwise. */
+export function parseKey(text: string | Uint8Array): import("./core.js").Key;
+/** Fifteen digits from crypto.getRandomValues: five groups, each from 001 to 255. */
+export function newKey(): string;
+/** The program's cipher text of `data` (a string is UTF-8). */
+export function encipher(key: KeyLike, data: Data): Uint8Array;
+/** The plain text of `cipher`, read as leniently as the program reads it; CiphoraError "no-cipher-text" for a text without a code. */
+export function decipher(key: KeyLike, cipher: Data): Uint8Array;
+/** Enciphers the Uint8Array pieces written to it. */
+export function encipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
+/** Deciphers the Uint8Array pieces written to it. */
+export function decipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
+/** Checks cipher text as ciphora -t does. */
+export function check(cipher: Data): CheckResult;
+/** Judges deciphered text as the program does before it asks "wrong key?". */
+export function judgeText(key: KeyLike, plain: Data): TextVerdict;
+/** The version of libciphora. */
+export function version(): string;
+/** The kernel path in use: "simd128" or "scalar". */
+export function kernelPath(): string;

@@ -1,0 +1,530 @@
+// The binding of libciphora's WebAssembly module: keys, the cipher in one
+// call and in pieces, checks and verdicts, over the C interface of
+// include/ciphora/ciphora.h. It imports nothing, so that a page can run it
+// in a worker built from its text alone; index.js loads the module for
+// Node and browsers.
+
+/** A failure of the cipher; `code` names it ("key", "no-cipher-text", ...). */
+export class CiphoraError extends Error {
+  constructor(code, message) {
+    super(message);
+    this.name = "CiphoraError";
+    this.code = code;
+  }
+}
+
+// The result codes of the C interface, by the names errors carry.
+const kErrorNames = {
+  1: "argument",
+  2: "key",
+  3: "capacity",
+  4: "no-cipher-text",
+  5: "memory",
+  8: "state",
+};
+
+const ENCIPHER = 0;
+const DECIPHER = 1;
+
+// Plain text is taken this much at a time, so that the module's memory stays
+// small whatever the size of a text.
+const kPiece = 1 << 20;
+
+const kEncodingNames = ["bytes", "UTF-8 with a byte-order mark", "UTF-16LE with a byte-order mark",
+  "UTF-16BE with a byte-order mark"];
+
+const utf8 = new TextEncoder();
+
+/** Bytes of a Uint8Array, another view or buffer, or a string (as UTF-8). */
+export function bytesOf(data) {
+  if (typeof data === "string") return utf8.encode(data);
+  if (data instanceof Uint8Array) return data;
+  if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  if (data instanceof ArrayBuffer) return new Uint8Array(data);
+  throw new TypeError("expected a Uint8Array, an ArrayBuffer, a view of one, or a string");
+}
+
+/** A key: five values from 1 to 255, written as fifteen digits. */
+export class Key {
+  #values;
+  constructor(values) {
+    const list = Array.from(values);
+    if (list.length !== 5 || list.some((v) => !Number.isInteger(v) || v < 1 || v > 255))
+      throw new CiphoraError("key", "a key is five values from 1 to 255");
+    this.#values = Object.freeze(list);
+  }
+  /** The five values. */
+  get values() {
+    return this.#values;
+  }
+  /** The fifteen digits. */
+  toString() {
+    return this.#values.map((v) => String(v).padStart(3, "0")).join("");
+  }
+  toJSON() {
+    return this.toString();
+  }
+  // Logs show no key.
+  [Symbol.for("nodejs.util.inspect.custom")]() {
+    return "Key { *************** }";
+  }
+}
+
+/** Fifteen digits from the random source of the platform: five groups, each uniform in 1 to 255. */
+export function newKey() {
+  let digits = "";
+  const byte = new Uint8Array(1);
+  while (digits.length < 15) {
+    globalThis.crypto.getRandomValues(byte);
+    if (byte[0] !== 0) digits += String(byte[0]).padStart(3, "0");
+  }
+  return digits;
+}
+
+// The system calls that wasi-libc makes in the module: the environment
+// (CIPHORA_KERNEL chooses a kernel path, as for the program) and an exit.
+function systemCalls(memoryOf, environment) {
+  const entries = Object.entries(environment).map(([name, value]) => utf8.encode(`${name}=${value}\0`));
+  const unsupported = () => 52; // ENOSYS: the module has no files
+  return {
+    environ_sizes_get(countAt, sizeAt) {
+      const view = new DataView(memoryOf().buffer);
+      view.setUint32(countAt, entries.length, true);
+      view.setUint32(sizeAt, entries.reduce((sum, e) => sum + e.length, 0), true);
+      return 0;
+    },
+    environ_get(pointersAt, textAt) {
+      const memory = memoryOf();
+      const view = new DataView(memory.buffer);
+      const bytes = new Uint8Array(memory.buffer);
+      for (const [i, entry] of entries.entries()) {
+        view.setUint32(pointersAt + 4 * i, textAt, true);
+        bytes.set(entry, textAt);
+        textAt += entry.length;
+      }
+      return 0;
+    },
+    fd_write: unsupported,
+    fd_seek: unsupported,
+    fd_close: unsupported,
+    proc_exit(status) {
+      throw new WebAssembly.RuntimeError(`the cipher module exited with status ${status}`);
+    },
+  };
+}
+
+/**
+ * Instantiates a compiled libciphora module (WebAssembly.Module) and binds
+ * its functions. `environment` is what the module's getenv sees.
+ */
+export async function bindCiphora(module, environment = {}) {
+  let memory;
+  const instance = await WebAssembly.instantiate(module, {
+    wasi_snapshot_preview1: systemCalls(() => memory, environment),
+  });
+  memory = instance.exports.memory;
+  instance.exports._initialize();
+  return new Ciphora(instance.exports);
+}
+
+// A block of the module's memory, grown on demand and kept for later calls.
+class Block {
+  #c;
+  #size = 0;
+  address = 0;
+  constructor(c) {
+    this.#c = c;
+  }
+  // At least `size` bytes.
+  reserve(size) {
+    if (size <= this.#size) return this.address;
+    if (this.address) this.#c.free(this.address);
+    this.address = 0;
+    this.#size = 0;
+    const address = this.#c.malloc(Math.max(size, 64)) >>> 0;
+    if (address === 0) throw new CiphoraError("memory", "out of memory");
+    this.address = address;
+    this.#size = size;
+    return address;
+  }
+}
+
+class Ciphora {
+  #c;
+  #scratch; // the key, the sizes written, results
+  #input;
+  #output;
+  #streams;
+
+  constructor(exports) {
+    this.#c = exports;
+    this.#scratch = new Block(exports);
+    this.#scratch.reserve(256);
+    this.#input = new Block(exports);
+    this.#output = new Block(exports);
+    // Streams and checkers that were dropped unfreed (checkers as negative handles).
+    this.#streams = new FinalizationRegistry((handle) =>
+      handle < 0 ? exports.ciphora_checker_free(-handle) : exports.ciphora_stream_free(handle),
+    );
+  }
+
+  #bytes() {
+    return new Uint8Array(this.#c.memory.buffer);
+  }
+  #view() {
+    return new DataView(this.#c.memory.buffer);
+  }
+  #text(address) {
+    const bytes = this.#bytes();
+    let end = address;
+    while (bytes[end] !== 0) ++end;
+    return new TextDecoder().decode(bytes.subarray(address, end));
+  }
+
+  // Throws the CiphoraError of a result code.
+  #raise(result) {
+    if (result === 0) return;
+    throw new CiphoraError(kErrorNames[result] ?? "unknown", this.#text(this.#c.ciphora_error_text(result) >>> 0));
+  }
+
+  // Runs a call into the module; a trap (memory that could not grow) is a
+  // CiphoraError too.
+  #call(body) {
+    try {
+      return body();
+    } catch (error) {
+      if (error instanceof WebAssembly.RuntimeError)
+        throw new CiphoraError("memory", `the cipher module failed: ${error.message}`);
+      throw error;
+    }
+  }
+
+  // Copies `data` into the module's input block.
+  #place(data) {
+    const address = this.#input.reserve(data.length);
+    this.#bytes().set(data, address);
+    return address;
+  }
+
+  // The key's values in the scratch block, from a Key or its text.
+  #keyAt(key) {
+    const parsed = key instanceof Key ? key : this.parseKey(key);
+    const at = this.#scratch.address;
+    this.#bytes().set(parsed.values, at);
+    return at;
+  }
+
+  version() {
+    return this.#text(this.#c.ciphora_version() >>> 0);
+  }
+
+  kernelPath() {
+    return this.#text(this.#c.ciphora_kernel_path() >>> 0);
+  }
+
+  parseKey(text) {
+    if (typeof text !== "string" && !(text instanceof Uint8Array))
+      throw new TypeError("a key is read from a string or from the bytes of a key file");
+    const bytes = bytesOf(text);
+    // The C interface reads up to a NUL; a key file with one holds no key.
+    if (bytes.includes(0)) throw new CiphoraError("key", this.#text(this.#c.ciphora_error_text(2) >>> 0));
+    return this.#call(() => {
+      const at = this.#input.reserve(bytes.length + 1);
+      const memory = this.#bytes();
+      memory.set(bytes, at);
+      memory[at + bytes.length] = 0;
+      const keyAt = this.#scratch.address;
+      this.#raise(this.#c.ciphora_key_parse(at, keyAt));
+      return new Key(this.#bytes().subarray(keyAt, keyAt + 5));
+    });
+  }
+
+  /** A stream of the C interface in one direction; feed, finish, then free. */
+  open(key, direction) {
+    return this.#call(() => {
+      const handleAt = this.#scratch.address + 8;
+      this.#raise(this.#c.ciphora_stream_create(this.#keyAt(key), direction, handleAt));
+      const handle = this.#view().getUint32(handleAt, true);
+      const stream = new CipherStream(this, handle);
+      this.#streams.register(stream, handle, stream);
+      return stream;
+    });
+  }
+
+  // For CipherStream: feeds `data` in pieces, handing each output to `take`
+  // (a view of the module's memory, valid until the next call).
+  feed(handle, data, take) {
+    this.#call(() => {
+      for (let done = 0; done < data.length; done += kPiece) {
+        const piece = data.subarray(done, done + kPiece);
+        const input = this.#place(piece);
+        const room = this.#c.ciphora_stream_feed_bound(handle, piece.length) >>> 0;
+        const output = this.#output.reserve(room);
+        const writtenAt = this.#scratch.address + 8;
+        this.#raise(this.#c.ciphora_stream_feed(handle, input, piece.length, output, room, writtenAt));
+        const written = this.#view().getUint32(writtenAt, true);
+        take(this.#bytes().subarray(output, output + written));
+      }
+    });
+  }
+
+  finish(handle) {
+    return this.#call(() => {
+      const output = this.#output.reserve(16);
+      const writtenAt = this.#scratch.address + 8;
+      this.#raise(this.#c.ciphora_stream_finish(handle, output, 16, writtenAt, 0));
+      const written = this.#view().getUint32(writtenAt, true);
+      return this.#bytes().slice(output, output + written);
+    });
+  }
+
+  notes(handle) {
+    return this.#call(() => {
+      const at = this.#scratch.address + 16;
+      this.#raise(this.#c.ciphora_stream_notes(handle, at));
+      const view = this.#view();
+      return {
+        reducedCodes: Number(view.getBigUint64(at, true)),
+        firstReduced: Number(view.getBigUint64(at + 8, true)),
+        unfinishedDigits: view.getInt32(at + 16, true),
+        encoding: kEncodingNames[view.getInt32(at + 20, true)],
+      };
+    });
+  }
+
+  #verdictAt(at) {
+    const view = this.#view();
+    return { looksLikeText: view.getInt32(at, true) === 1, firstGroupOffBy: view.getInt32(at + 4, true) };
+  }
+
+  verdict(handle) {
+    return this.#call(() => {
+      const at = this.#scratch.address + 16;
+      this.#raise(this.#c.ciphora_stream_verdict(handle, at));
+      return this.#verdictAt(at);
+    });
+  }
+
+  release(stream, handle) {
+    this.#streams.unregister(stream);
+    this.#c.ciphora_stream_free(handle);
+  }
+
+  /** Judges deciphered text as the program does before it asks "wrong key?". */
+  judgeText(key, plain) {
+    const bytes = bytesOf(plain).subarray(0, 64 << 10);
+    return this.#call(() => {
+      // The key first: reading its text takes the input block too.
+      const keyAt = this.#keyAt(key);
+      const input = this.#place(bytes);
+      const at = this.#scratch.address + 16;
+      this.#raise(this.#c.ciphora_judge_text(keyAt, input, bytes.length, at));
+      return this.#verdictAt(at);
+    });
+  }
+
+  // Cipher text up to this size is deciphered by the one-call function,
+  // placed in the module's memory whole, which is fastest; larger text goes
+  // through a stream, a piece at a time. Enciphering always takes pieces:
+  // each piece's cipher text is copied out while it is still in the cache.
+  static kOneCall = 128 << 20;
+
+  encipher(key, data) {
+    const plain = bytesOf(data);
+    const size = this.#c.ciphora_enciphered_size(BigInt(plain.length)) >>> 0;
+    if (size === 0xffffffff) throw new CiphoraError("argument", "the text is too large to encipher in one call");
+    return this.#throughStream(key, ENCIPHER, plain, size);
+  }
+
+  decipher(key, data) {
+    const cipher = bytesOf(data);
+    // The most it can give: a code is three digits.
+    const bound = Math.floor(cipher.length / 3);
+    if (cipher.length > Ciphora.kOneCall) return this.#throughStream(key, DECIPHER, cipher, bound);
+    return this.#call(() => {
+      const keyAt = this.#keyAt(key);
+      const input = this.#place(cipher);
+      const output = this.#output.reserve(bound);
+      const writtenAt = this.#scratch.address + 8;
+      this.#raise(this.#c.ciphora_decipher(keyAt, input, cipher.length, output, bound, writtenAt, 0));
+      const written = this.#view().getUint32(writtenAt, true);
+      return this.#bytes().slice(output, output + written);
+    });
+  }
+
+  // The one-call result of a large text, of at most `room` bytes, gathered
+  // from a stream.
+  #throughStream(key, direction, data, room) {
+    const result = new Uint8Array(room);
+    let filled = 0;
+    const stream = this.open(key, direction);
+    try {
+      stream.feedInto(data, (piece) => {
+        result.set(piece, filled);
+        filled += piece.length;
+      });
+      const ending = stream.finish();
+      result.set(ending, filled);
+      filled += ending.length;
+    } finally {
+      stream.free();
+    }
+    return filled === room ? result : result.slice(0, filled);
+  }
+
+  check(data) {
+    const checker = this.openChecker();
+    try {
+      checker.feed(bytesOf(data));
+      return checker.finish();
+    } finally {
+      checker.free();
+    }
+  }
+
+  /** A check of cipher text in pieces; feed, finish, then free. */
+  openChecker() {
+    return this.#call(() => {
+      const handleAt = this.#scratch.address + 8;
+      this.#raise(this.#c.ciphora_checker_create(handleAt));
+      const handle = this.#view().getUint32(handleAt, true);
+      const checker = new CipherChecker(this, handle);
+      this.#streams.register(checker, -handle, checker);
+      return checker;
+    });
+  }
+
+  feedChecker(handle, text) {
+    this.#call(() => {
+      for (let done = 0; done < text.length; done += kPiece) {
+        const piece = text.subarray(done, done + kPiece);
+        this.#raise(this.#c.ciphora_checker_feed(handle, this.#place(piece), piece.length));
+      }
+    });
+  }
+
+  finishChecker(handle) {
+    return this.#call(() => {
+      const at = this.#scratch.address + 16;
+      this.#raise(this.#c.ciphora_checker_finish(handle, at));
+      const view = this.#view();
+      return {
+        sound: view.getInt32(at, true) === 1,
+        line: Number(view.getBigUint64(at + 8, true)),
+        column: Number(view.getBigUint64(at + 16, true)),
+        codes: Number(view.getBigUint64(at + 24, true)),
+        reduced: Number(view.getBigUint64(at + 32, true)),
+        encoding: kEncodingNames[view.getInt32(at + 4, true)],
+        deviation: this.#text(at + 40),
+      };
+    });
+  }
+
+  releaseChecker(checker, handle) {
+    this.#streams.unregister(checker);
+    this.#c.ciphora_checker_free(handle);
+  }
+
+  #transform(key, direction) {
+    const stream = this.open(key, direction);
+    return new TransformStream({
+      transform(chunk, controller) {
+        stream.feedInto(bytesOf(chunk), (piece) => controller.enqueue(piece.slice()));
+      },
+      flush(controller) {
+        try {
+          const ending = stream.finish();
+          if (ending.length > 0) controller.enqueue(ending);
+        } finally {
+          stream.free();
+        }
+      },
+    });
+  }
+
+  encipherStream(key) {
+    return this.#transform(key, ENCIPHER);
+  }
+
+  decipherStream(key) {
+    return this.#transform(key, DECIPHER);
+  }
+}
+
+/** A text enciphered or deciphered in pieces of any size. */
+export class CipherStream {
+  #ciphora;
+  #handle;
+  constructor(ciphora, handle) {
+    this.#ciphora = ciphora;
+    this.#handle = handle;
+  }
+  #live() {
+    if (this.#handle === 0) throw new CiphoraError("state", "the stream was freed");
+    return this.#handle;
+  }
+  /** Feeds `data`, handing what it gives to `take` piece by piece (views valid only during the call). */
+  feedInto(data, take) {
+    this.#ciphora.feed(this.#live(), data, take);
+  }
+  /** Feeds `data` and returns what it gives. */
+  feed(data) {
+    const pieces = [];
+    this.feedInto(bytesOf(data), (piece) => pieces.push(piece.slice()));
+    return pieces.length === 1 ? pieces[0] : concatenate(pieces);
+  }
+  /** Ends the text: what its end gives. */
+  finish() {
+    return this.#ciphora.finish(this.#live());
+  }
+  /** What deciphering read: codes above 255, unfinished digits, the encoding. */
+  notes() {
+    return this.#ciphora.notes(this.#live());
+  }
+  /** Whether what was deciphered looks like text, as the program judges it. */
+  verdict() {
+    return this.#ciphora.verdict(this.#live());
+  }
+  free() {
+    if (this.#handle === 0) return;
+    this.#ciphora.release(this, this.#handle);
+    this.#handle = 0;
+  }
+}
+
+/** A check of cipher text in pieces of any size, as ciphora -t checks it. */
+export class CipherChecker {
+  #ciphora;
+  #handle;
+  constructor(ciphora, handle) {
+    this.#ciphora = ciphora;
+    this.#handle = handle;
+  }
+  #live() {
+    if (this.#handle === 0) throw new CiphoraError("state", "the checker was freed");
+    return this.#handle;
+  }
+  feed(data) {
+    this.#ciphora.feedChecker(this.#live(), bytesOf(data));
+  }
+  finish() {
+    return this.#ciphora.finishChecker(this.#live());
+  }
+  free() {
+    if (this.#handle === 0) return;
+    this.#ciphora.releaseChecker(this, this.#handle);
+    this.#handle = 0;
+  }
+}
+
+export function concatenate(pieces) {
+  const joined = new Uint8Array(pieces.reduce((sum, p) => sum + p.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    joined.set(piece, at);
+    at += piece.length;
+  }
+  return joined;
+}
+
+export { ENCIPHER, DECIPHER };
