@@ -451,21 +451,38 @@ class Ciphora {
   }
 }
 
-/** A text enciphered or deciphered in pieces of any size. */
-export class CipherStream {
-  #ciphora;
+// An object of the module's, held by its handle until it is freed.
+class ModuleObject {
   #handle;
-  constructor(ciphora, handle) {
-    this.#ciphora = ciphora;
+  #what;
+  #freed;
+  constructor(handle, what, free) {
     this.#handle = handle;
+    this.#what = what;
+    this.#freed = free;
   }
-  #live() {
-    if (this.#handle === 0) throw new CiphoraError("state", "the stream was freed");
+  /** The handle; throws once the object was freed. */
+  live() {
+    if (this.#handle === 0) throw new CiphoraError("state", `the ${this.#what} was freed`);
     return this.#handle;
+  }
+  free() {
+    if (this.#handle === 0) return;
+    this.#freed(this, this.#handle);
+    this.#handle = 0;
+  }
+}
+
+/** A text enciphered or deciphered in pieces of any size. */
+export class CipherStream extends ModuleObject {
+  #ciphora;
+  constructor(ciphora, handle) {
+    super(handle, "stream", (stream, live) => ciphora.release(stream, live));
+    this.#ciphora = ciphora;
   }
   /** Feeds `data`, handing what it gives to `take` piece by piece (views valid only during the call). */
   feedInto(data, take) {
-    this.#ciphora.feed(this.#live(), data, take);
+    this.#ciphora.feed(this.live(), data, take);
   }
   /** Feeds `data` and returns what it gives. */
   feed(data) {
@@ -475,45 +492,30 @@ export class CipherStream {
   }
   /** Ends the text: what its end gives. */
   finish() {
-    return this.#ciphora.finish(this.#live());
+    return this.#ciphora.finish(this.live());
   }
   /** What deciphering read: codes above 255, unfinished digits, the encoding. */
   notes() {
-    return this.#ciphora.notes(this.#live());
+    return this.#ciphora.notes(this.live());
   }
   /** Whether what was deciphered looks like text, as the program judges it. */
   verdict() {
-    return this.#ciphora.verdict(this.#live());
-  }
-  free() {
-    if (this.#handle === 0) return;
-    this.#ciphora.release(this, this.#handle);
-    this.#handle = 0;
+    return this.#ciphora.verdict(this.live());
   }
 }
 
 /** A check of cipher text in pieces of any size, as ciphora -t checks it. */
-export class CipherChecker {
+export class CipherChecker extends ModuleObject {
   #ciphora;
-  #handle;
   constructor(ciphora, handle) {
+    super(handle, "checker", (checker, live) => ciphora.releaseChecker(checker, live));
     this.#ciphora = ciphora;
-    this.#handle = handle;
-  }
-  #live() {
-    if (this.#handle === 0) throw new CiphoraError("state", "the checker was freed");
-    return this.#handle;
   }
   feed(data) {
-    this.#ciphora.feedChecker(this.#live(), bytesOf(data));
+    this.#ciphora.feedChecker(this.live(), bytesOf(data));
   }
   finish() {
-    return this.#ciphora.finishChecker(this.#live());
-  }
-  free() {
-    if (this.#handle === 0) return;
-    this.#ciphora.releaseChecker(this, this.#handle);
-    this.#handle = 0;
+    return this.#ciphora.finishChecker(this.live());
   }
 }
 
