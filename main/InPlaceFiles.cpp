@@ -93,7 +93,7 @@ public:
             if (!tree_.Reach(folder)->RemoveIfAbandoned(name))
                 Skip(path, "is the temporary file of a write under way; skipped");
         } else if (info.kind == PathKind::File) {
-            AddFile(folder, name, info, path);
+            AddFile(folder, name, info, path, Found::ByTheWalk);
         } else {
             Skip(path, info.kind == PathKind::Link ? "is a link; skipped" : "is not a regular file; skipped");
         }
@@ -168,14 +168,19 @@ private:
             const FolderTree::Index folder = RootOf(parts.directory);
             const EntryInfo info = tree_.Reach(folder)->Look(parts.name);
             if (info.kind != PathKind::File) return Refuse(path, "changed while the run went on", Failure::FileRefused);
-            AddFile(folder, parts.name, info, path);
+            AddFile(folder, parts.name, info, path, Found::Named);
         } catch (const RuntimeError& error) {
             Refuse(path, error.SystemText(), Failure::InputUnreadable);
         }
     }
 
-    // The file `name` in `folder`, shown as `path`.
-    void AddFile(FolderTree::Index folder, const std::string& name, const EntryInfo& info, const std::string& path) {
+    enum class Found { Named, ByTheWalk };
+
+    // The file `name` in `folder`, shown as `path`. Deciphering refuses a
+    // file named without the suffix, and passes over one the walk found, as
+    // enciphering passes over one that has it: a tree of both is done.
+    void AddFile(FolderTree::Index folder, const std::string& name, const EntryInfo& info, const std::string& path,
+                 Found found) {
         if (!files_.insert(info.identity).second) return;
         if (kept_.contains(info.identity)) return Skip(path, "is the key file or the log; skipped");
         const std::string& suffix = options_.Suffix();
@@ -185,6 +190,8 @@ private:
             jobs_.push_back({folder, name, name + suffix, info, path, path + suffix});
             return;
         }
+        if (!suffixed && found == Found::ByTheWalk)
+            return Skip(path, "does not end in " + ShownName(suffix) + "; skipped");
         if (!suffixed)
             return Refuse(path, "does not end in " + ShownName(suffix) + "; not deciphered", Failure::FileRefused);
         const std::string target = name.substr(0, name.size() - suffix.size());

@@ -112,6 +112,26 @@ TEST_F(InPlace, NamedFilesAndTheSuffixTheyTake) {
     EXPECT_FALSE(Exists("tree/a.txt.x"));
 }
 
+// A tree half enciphered (one file deciphered by an earlier run, or never
+// enciphered) is finished by walking it again: what has no suffix is passed
+// over, as enciphering passes over what has it.
+TEST_F(InPlace, WalkingATreeOfBothKindsPassesOverWhatIsDone) {
+    ASSERT_EQ(Run("-e", {Name("tree/a.txt")}).status, 0);
+    const Outcome deciphered = Run("-d", {"-r", Name("tree")});
+    EXPECT_EQ(deciphered.status, 0) << deciphered.errors;
+    for (const auto& [name, text] : kLetters) {
+        const std::string passedOver = "ciphora: " + Name(name) + ": does not end in .cph; skipped\n";
+        EXPECT_EQ(deciphered.errors.find(passedOver) != std::string::npos, name != "tree/a.txt") << name;
+        EXPECT_EQ(Read(name), text) << name;
+    }
+
+    ASSERT_EQ(Run("-e", {Name("tree/a.txt")}).status, 0);
+    const Outcome quiet = Run("-d", {"-r", "-q", Name("tree")});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.errors, "");
+    EXPECT_EQ(Read("tree/a.txt"), kLetters.at("tree/a.txt"));
+}
+
 TEST_F(InPlace, OneFileFailingLeavesTheOthersDoneAndGivesTheFirstFailuresStatus) {
     program.Write("tree/a.txt.cph", "already there");
     const Outcome outcome =
