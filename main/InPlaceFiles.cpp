@@ -299,7 +299,7 @@ bool ResultBatch::Name(Result& result) {
             case NewFile::Placement::Placed: return true;
             case NewFile::Placement::Exists: messages_.FileError(result.shownTarget, "exists; -f replaces it"); break;
             case NewFile::Placement::NotRegular:
-                messages_.FileError(result.shownTarget, "is no regular file; not replaced");
+                messages_.FileError(result.shownTarget, "is not a regular file; not replaced");
                 break;
         }
     } catch (const RuntimeError& error) {
@@ -410,18 +410,23 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
     if (!folder) return Failure::FileRefused;
     const std::string source = ShownName(job.path);
     const std::string target = ShownName(job.targetPath);
-    const EntryInfo standing = folder->Look(job.target);
-    if (standing.kind != PathKind::Missing) {
-        if (!options_.force) return Refused(target, "exists; -f replaces it", Failure::OutputUnwritten);
-        if (standing.kind != PathKind::File)
-            return Refused(target, "is no regular file; not replaced", Failure::OutputUnwritten);
+    EntryInfo standing;
+    try {
+        standing = folder->Look(job.target);
+    } catch (const RuntimeError& error) {
+        return Refused(target, error.SystemText(), Failure::OutputUnwritten);
     }
+    if (standing.kind != PathKind::Missing && standing.kind != PathKind::File)
+        return Refused(target, "is not a regular file; not replaced", Failure::OutputUnwritten);
+    if (standing.kind != PathKind::Missing && !options_.force)
+        return Refused(target, "exists; -f replaces it", Failure::OutputUnwritten);
     const bool deciphering = options_.action == Options::Action::Decipher;
     std::optional<PassInput> input;
     try {
         input.emplace(folder->OpenFile(job.name, job.source.identity), deciphering, true);
-        // Its other names would keep the text that this one no longer holds.
-        if (const std::uint64_t links = input->Links(); links > 1 && !options_.force)
+        // Its other names would keep the text that this one no longer holds
+        // (with --keep, this one keeps it too).
+        if (const std::uint64_t links = input->Links(); links > 1 && !options_.force && !options_.keep)
             return Refused(source, "has " + std::to_string(links - 1) + " other link(s); unchanged",
                            Failure::FileRefused);
     } catch (const NameChanged&) {

@@ -118,15 +118,28 @@ TEST_F(InPlaceSafety, APlantedTargetLinkIsNeverWrittenThrough) {
     Put("tree/a.txt", "the user's letter\n");
     Put("victim", "root's file\n");
     fs::create_symlink(Path("victim"), Path("tree/a.txt.cph"));
-    const Outcome plain = Run("-e", {Path("tree/a.txt")});
-    EXPECT_EQ(plain.status, 73);
-    EXPECT_EQ(plain.errors, "ciphora: " + Path("tree/a.txt.cph") + ": exists; -f replaces it\n");
-    const Outcome forced = Run("-e", {"-f", Path("tree/a.txt")});
-    EXPECT_EQ(forced.status, 73);
-    EXPECT_EQ(forced.errors, "ciphora: " + Path("tree/a.txt.cph") + ": is no regular file; not replaced\n");
+    // Not promised to -f: a link is no file to replace.
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-f"}}) {
+        std::vector<std::string> arguments = options;
+        arguments.push_back(Path("tree/a.txt"));
+        const Outcome outcome = Run("-e", arguments);
+        EXPECT_EQ(outcome.status, 73);
+        EXPECT_EQ(outcome.errors, "ciphora: " + Path("tree/a.txt.cph") + ": is not a regular file; not replaced\n");
+    }
     EXPECT_EQ(program.Read("victim"), "root's file\n");
     EXPECT_TRUE(fs::is_symlink(Path("tree/a.txt.cph")));
     EXPECT_EQ(program.Read("tree/a.txt"), "the user's letter\n");
+}
+
+// The name is the result's fault, not the source's: said of the result,
+// and the status of an output not written.
+TEST_F(InPlaceSafety, AResultNameTooLongIsTheOutputsFailure) {
+    const std::string name = "tree/" + std::string(252, 'n') + ".tx";
+    Put(name, "a letter\n");
+    const Outcome outcome = Run("-e", {Path(name)});
+    EXPECT_EQ(outcome.status, 73);
+    EXPECT_EQ(outcome.errors.rfind("ciphora: " + Path(name) + ".cph: ", 0), 0u) << outcome.errors;
+    EXPECT_EQ(program.Read(name), "a letter\n");
 }
 
 TEST_F(InPlaceSafety, ALinkGivenByNameIsFollowedOnlyWithForce) {

@@ -247,8 +247,9 @@ TEST_F(InPlace, LeftoversOfWritesCutShortGo) {
     EXPECT_FALSE(Exists("tree/.a.txt.cph.ciphora-0123456789abcdef"));
 }
 
-// Its other names would keep the plain text that the file no longer holds.
-TEST_F(InPlace, AFileWithOtherHardLinksIsRefusedUnlessForced) {
+// Its other names would keep the plain text that the file no longer holds;
+// not so when the file itself is kept.
+TEST_F(InPlace, AFileWithOtherHardLinksIsRefusedUnlessForcedOrKept) {
     fs::create_hard_link(File("tree/a.txt"), File("tree/copy.txt"));
     const Outcome refused = Run("-e", {Name("tree/a.txt")});
     EXPECT_EQ(refused.status, 65);
@@ -259,6 +260,13 @@ TEST_F(InPlace, AFileWithOtherHardLinksIsRefusedUnlessForced) {
     EXPECT_EQ(forced.status, 0) << forced.errors;
     EXPECT_EQ(Read("tree/a.txt.cph"), Enciphered(kLetters.at("tree/a.txt")));
     EXPECT_EQ(Read("tree/copy.txt"), kLetters.at("tree/a.txt")) << "-f leaves the other names as they were";
+
+    fs::remove(File("tree/a.txt.cph"));
+    fs::create_hard_link(File("tree/copy.txt"), File("tree/a.txt"));
+    const Outcome kept = Run("-e", {"--keep", Name("tree/a.txt")});
+    EXPECT_EQ(kept.status, 0) << kept.errors;
+    EXPECT_EQ(Read("tree/a.txt.cph"), Enciphered(kLetters.at("tree/a.txt")));
+    EXPECT_EQ(Read("tree/a.txt"), kLetters.at("tree/a.txt"));
 }
 
 // A folder and files inside it named too are each done once, and the run
