@@ -94,6 +94,8 @@ public:
                 Skip(path, "is the temporary file of a write under way; skipped");
         } else if (info.kind == PathKind::File) {
             AddFile(folder, name, info, path, Found::ByTheWalk);
+        } else if (info.kind == PathKind::Missing) {
+            Refuse(path, "vanished while the run went on; not done", Failure::FileRefused);
         } else {
             Skip(path, info.kind == PathKind::Link ? "is a link; skipped" : "is not a regular file; skipped");
         }

@@ -90,8 +90,13 @@ private:
         return !options_.oneFileSystem || info.identity.device == device_;
     }
     void Visit(FolderTree::Index folder, const std::string& name, const EntryInfo& info) override {
-        if (info.kind != PathKind::File || !name.ends_with(options_.Suffix())) return;
+        if (!name.ends_with(options_.Suffix())) return;
         const std::string shown = ShownName(tree_.Path(folder) + kPathSeparator + name);
+        if (info.kind == PathKind::Missing) {
+            messages_.FileError(shown, "vanished while the run went on; not checked");
+            return status_.Fail(Failure::InputMissing);
+        }
+        if (info.kind != PathKind::File) return;
         Test(shown, [&] { return tree_.Reach(folder)->OpenFile(name, info.identity); });
     }
     void Unreadable(FolderTree::Index folder, const RuntimeError& error) override {

@@ -96,7 +96,7 @@ void WalkTree(FolderTree& tree, FolderTree::Index root, TreeVisitor& visitor) {
         }
         if (info.kind == PathKind::Folder) {
             if (visitor.Enter(folder, name, info)) enter(tree.AddChild(folder, name, info.identity));
-        } else if (info.kind != PathKind::Missing) {
+        } else {
             visitor.Visit(folder, name, info);
         }
     }

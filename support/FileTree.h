@@ -81,7 +81,8 @@ public:
     virtual ~TreeVisitor() = default;
     // A folder `name` in `parent`: whether to walk it.
     virtual bool Enter(FolderTree::Index parent, const std::string& name, const EntryInfo& info) = 0;
-    // Anything else `name` in `folder` stands for.
+    // Anything else `name` in `folder` stands for; PathKind::Missing when it
+    // went between the folder's listing and the look at it.
     virtual void Visit(FolderTree::Index folder, const std::string& name, const EntryInfo& info) = 0;
     // A folder that could not be read, or was not what it had been.
     virtual void Unreadable(FolderTree::Index folder, const RuntimeError& error) = 0;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,15 @@ public:
     explicit Recorder(FolderTree& tree) : tree_(tree) {}
     bool Enter(FolderTree::Index parent, const std::string& name, const EntryInfo&) override {
         met.push_back(Relative(parent, name) + "/");
+        if (onEnter) onEnter();
         return true;
     }
+
+    std::function<void()> onEnter;
     void Visit(FolderTree::Index folder, const std::string& name, const EntryInfo& info) override {
-        met.push_back(Relative(folder, name) + (info.kind == PathKind::Link ? "@" : ""));
+        met.push_back(Relative(folder, name) + (info.kind == PathKind::Link      ? "@"
+                                                : info.kind == PathKind::Missing ? " (gone)"
+                                                                                 : ""));
         files.push_back({folder, name});
     }
     void Unreadable(FolderTree::Index folder, const RuntimeError&) override { unreadable.push_back(folder); }
@@ -77,6 +83,16 @@ TEST_F(FolderTreeTest, AWalkMeetsEverythingInNameOrderWithoutFollowingLinks) {
     WalkTree(tree, tree.AddRoot(Path("tree")), recorder);
     EXPECT_EQ(recorder.met, expected);
     EXPECT_TRUE(recorder.unreadable.empty());
+}
+
+// What goes while its folder is walked is met as gone, not passed over.
+TEST_F(FolderTreeTest, AnEntryGoneBetweenTheListingAndTheLookIsMetAsGone) {
+    for (const char* name : {"tree/a/1", "tree/b"}) Put(name);
+    FolderTree tree;
+    Recorder recorder(tree);
+    recorder.onEnter = [&] { fs::remove(Path("tree/b")); };
+    WalkTree(tree, tree.AddRoot(Path("tree")), recorder);
+    EXPECT_EQ(recorder.met, (std::vector<std::string>{"tree/a/", "tree/a/1", "tree/b (gone)"}));
 }
 
 #ifndef _WIN32
