@@ -47,6 +47,7 @@ PassInput::PassInput(SystemFile opened, bool cipherText, bool traitsPassOn) {
     links_ = status.links;
     if (status.ordinary) {
         if (traitsPassOn) traits_ = status.traits;
+        modifiedWhenOpened_ = status.traits.modified;
         file_.emplace(std::move(opened), status.size);
         stored_ = std::make_unique<FileInOrder>(*file_);
         std::string first(3, '\0');
@@ -63,6 +64,12 @@ PassInput::PassInput(SystemFile opened, bool cipherText, bool traitsPassOn) {
     auto unmarked = std::make_unique<UnmarkedCipherText>(*stored_);
     encoding_ = unmarked->Encoding();
     unmarked_ = std::move(unmarked);
+}
+
+bool PassInput::ChangedSinceOpened() const {
+    if (!file_) return false;
+    const FileStatus now = file_->Status();
+    return now.size != file_->Size() || now.traits.modified != modifiedWhenOpened_;
 }
 
 PassReport RunPass(const CipherKernel& kernel, Direction direction, const ConversionEnds& ends,

@@ -45,6 +45,10 @@ public:
     NewFileTraits Traits(bool withTime) const { return traits_ && withTime ? *traits_ : Bits(); }
     // The names its file has: 1 unless it is hard linked (or a stream).
     std::uint64_t Links() const { return links_; }
+    // Whether its file was written to since it was opened (its size or its
+    // modification time is not what it was): what was read is not all it
+    // holds. False for a stream.
+    bool ChangedSinceOpened() const;
 
 private:
     NewFileTraits Bits() const {
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<ByteSource> unmarked_;  // cipher text that needs its mark taken off, or its encoding
     CipherTextEncoding encoding_ = CipherTextEncoding::Bytes;
     std::uint64_t links_ = 1;
+    std::optional<FileTime> modifiedWhenOpened_;
 };
 
 // What one pass through the cipher found.

@@ -218,6 +218,7 @@ private:
 // A result written and waiting for its name, and the source it replaces.
 struct Result {
     std::shared_ptr<const Folder> folder;
+    std::unique_ptr<PassInput> source;  // held open, to see that nothing was written to it since
     std::unique_ptr<NewFile> file;
     const Job* job;
     std::string shownSource;
@@ -245,13 +246,13 @@ public:
     void Commit();
 
 private:
-    // The fewer batches, the fewer flushes. A result holds its file and
-    // its folder open, and the walk a few folders more.
+    // The fewer batches, the fewer flushes. A result holds its file, its
+    // source and its folder open, and the walk a few folders more.
     static std::size_t LargestBatch() {
         constexpr std::size_t kHeldByTheWalk = 64;
         constexpr std::size_t kLargest = 4096;
         const std::size_t allowed = OpenFilesAllowed();
-        return std::clamp<std::size_t>(allowed > kHeldByTheWalk ? (allowed - kHeldByTheWalk) / 2 : 1, 1, kLargest);
+        return std::clamp<std::size_t>(allowed > kHeldByTheWalk ? (allowed - kHeldByTheWalk) / 3 : 1, 1, kLargest);
     }
     static constexpr std::uint64_t kLargestBatchBytes = 256u << 20;
 
@@ -313,6 +314,11 @@ bool ResultBatch::Name(Result& result) {
 
 void ResultBatch::RemoveSource(const Result& result) {
     try {
+        // What was written to it after it was read is in it alone.
+        if (result.source->ChangedSinceOpened()) {
+            messages_.FileError(result.shownSource, "changed after it was read; kept");
+            return status_.Fail(Failure::FileRefused);
+        }
         result.folder->Remove(result.job->name, result.job->source.identity);
     } catch (const NameChanged&) {
         messages_.FileError(result.shownSource, "changed while the run went on; kept");
@@ -423,9 +429,9 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
     if (standing.kind != PathKind::Missing && !options_.force)
         return Refused(target, "exists; -f replaces it", Failure::OutputUnwritten);
     const bool deciphering = options_.action == Options::Action::Decipher;
-    std::optional<PassInput> input;
+    std::unique_ptr<PassInput> input;
     try {
-        input.emplace(folder->OpenFile(job.name, job.source.identity), deciphering, true);
+        input = std::make_unique<PassInput>(folder->OpenFile(job.name, job.source.identity), deciphering, true);
         // Its other names would keep the text that this one no longer holds
         // (with --keep, this one keeps it too).
         if (const std::uint64_t links = input->Links(); links > 1 && !options_.force && !options_.keep)
@@ -460,7 +466,7 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
     PassReport warned = *report;
     warned.text = {};
     WarnAbout(warned, key_, source + ": ", messages_);
-    batch_.Add({folder, std::move(result), &job, source, target});
+    batch_.Add({folder, std::move(input), std::move(result), &job, source, target});
     return std::nullopt;
 }
 

@@ -20,6 +20,8 @@ public:
 
     // The size when the file was opened.
     std::uint64_t Size() const { return size_; }
+    // What the file is now.
+    FileStatus Status() const { return file_.Status(); }
     // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
 
