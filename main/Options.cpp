@@ -11,12 +11,24 @@ namespace ciphora {
 namespace {
 
 constexpr char kShortOptions[] = ":edtk:o:qhVifrxS:";
-enum LongOnly : int { kLogOption = 256, kKeyOption, kKeepOption, kNewKeyOption, kNoCheckOption };
+enum LongOnly : int {
+    kLogOption = 256,
+    kKeyOption,
+    kKeepOption,
+    kNewKeyOption,
+    kNoCheckOption,
+    kGitFilterOption,
+    kGitSetupOption,
+    kGitTextconvOption,
+};
 constexpr option kLongOptions[] = {
     {"encrypt", no_argument, nullptr, 'e'},
     {"decrypt", no_argument, nullptr, 'd'},
     {"test", no_argument, nullptr, 't'},
     {"new-key", required_argument, nullptr, kNewKeyOption},
+    {"git-filter", no_argument, nullptr, kGitFilterOption},
+    {"git-setup", no_argument, nullptr, kGitSetupOption},
+    {"git-textconv", no_argument, nullptr, kGitTextconvOption},
     {"in-place", no_argument, nullptr, 'i'},
     {"force", no_argument, nullptr, 'f'},
     {"keep", no_argument, nullptr, kKeepOption},
@@ -49,6 +61,26 @@ bool Ciphers(const Options& options) {
     return options.action == Options::Action::Encipher || options.action == Options::Action::Decipher;
 }
 
+bool ServesGit(const Options& options) {
+    return options.action == Options::Action::GitFilter || options.action == Options::Action::GitSetup ||
+           options.action == Options::Action::GitTextconv;
+}
+
+// What the options of git's modes cannot mean together.
+std::optional<std::string> GitConflict(const Options& options) {
+    if (options.output) return "-o goes with -e or -d";
+    if (options.keyFile == "-") return "the key cannot come from standard input here; give -k KEYFILE or CIPHORA_KEY";
+    if (options.action == Options::Action::GitFilter && !options.inputs.empty())
+        return "--git-filter takes no operand: git talks to it on standard input and output";
+    if (options.action == Options::Action::GitTextconv && options.inputs.size() != 1)
+        return "--git-textconv takes one FILE, as git hands it";
+    if (options.action == Options::Action::GitSetup)
+        for (const std::string& pattern : options.inputs)
+            if (pattern.empty() || pattern.find_first_of(" \t\r\n#") != std::string::npos || pattern.starts_with('!'))
+                return "a pattern for .gitattributes holds no blank, '#' or line break and does not start with '!'";
+    return std::nullopt;
+}
+
 // What the options, read one by one, cannot mean together.
 std::optional<std::string> Conflict(const Options& options) {
     const bool standardInput =
@@ -59,8 +91,9 @@ std::optional<std::string> Conflict(const Options& options) {
     if (inPlace && standardInput) return "-i needs files to write beside; standard input has no name";
     const bool walks = inPlace || options.action == Options::Action::Test;
     if (!inPlace && (options.force || options.keep)) return "-f and --keep go with -i";
-    if (options.noCheck && !(inPlace && options.action == Options::Action::Decipher))
-        return "--no-check goes with -d -i";
+    if (options.noCheck && !(inPlace && options.action == Options::Action::Decipher) &&
+        options.action != Options::Action::GitFilter)
+        return "--no-check goes with -d -i or --git-filter";
     if (options.recursive && !walks) return "-r goes with -i or -t";
     if (options.oneFileSystem && !options.recursive) return "-x goes with -r";
     if (options.suffix && !walks) return "-S goes with -i or -t";
@@ -69,6 +102,7 @@ std::optional<std::string> Conflict(const Options& options) {
     if (Ciphers(options) && !options.inPlace && options.inputs.size() > 1)
         return "one input at most; -i enciphers or deciphers many files in place";
     if (options.action == Options::Action::NewKey && !options.inputs.empty()) return "--new-key takes no input";
+    if (ServesGit(options)) return GitConflict(options);
     if (options.keyFile == "-" && standardInput && (Ciphers(options) || options.action == Options::Action::Test))
         return "the key and the input cannot both come from standard input";
     return std::nullopt;
@@ -105,15 +139,23 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             case 'd':
             case 't':
             case kNewKeyOption:
+            case kGitFilterOption:
+            case kGitSetupOption:
+            case kGitTextconvOption:
             case 'h':
             case 'V': {
-                const Options::Action chosen = found == 'e'             ? Options::Action::Encipher
-                                               : found == 'd'           ? Options::Action::Decipher
-                                               : found == 't'           ? Options::Action::Test
-                                               : found == kNewKeyOption ? Options::Action::NewKey
-                                               : found == 'h'           ? Options::Action::Help
-                                                                        : Options::Action::Version;
-                if (!choose(chosen)) return Refused("choose one of -e, -d, -t, --new-key, -h and -V");
+                const Options::Action chosen = found == 'e'                  ? Options::Action::Encipher
+                                               : found == 'd'                ? Options::Action::Decipher
+                                               : found == 't'                ? Options::Action::Test
+                                               : found == kNewKeyOption      ? Options::Action::NewKey
+                                               : found == kGitFilterOption   ? Options::Action::GitFilter
+                                               : found == kGitSetupOption    ? Options::Action::GitSetup
+                                               : found == kGitTextconvOption ? Options::Action::GitTextconv
+                                               : found == 'h'                ? Options::Action::Help
+                                                                             : Options::Action::Version;
+                if (!choose(chosen))
+                    return Refused(
+                        "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, -h and -V");
                 if (found == kNewKeyOption) options.newKeyFile = optarg;
                 break;
             }
