@@ -112,7 +112,13 @@ public:
             !Configure("filter.ciphora.required", "true") ||
             !Configure("diff.ciphora.textconv", program + " --git-textconv" + keyWords))
             return Failed(Failure::OutputUnwritten);
-        if (!AddPatterns(*top + "/.gitattributes")) return Failed(Failure::OutputUnwritten);
+        const std::string attributes = *top + "/.gitattributes";
+        if (!std::filesystem::exists(attributes) && AskGit({"rev-parse", "-q", "--verify", "HEAD:.gitattributes"})) {
+            // A clone not checked out yet: its patterns come with the checkout.
+            Say(".gitattributes comes with the checkout; left as the repository has it");
+            return status_;
+        }
+        if (!AddPatterns(attributes)) return Failed(Failure::OutputUnwritten);
         return status_;
     }
 
