@@ -50,6 +50,34 @@ private:
     ByteSource& rest_;
 };
 
+// A short text says little of itself: what a wrong key leaves of 20 bytes
+// holds no control character about one time in twenty, and passes for text.
+// The filter, which writes into work trees unasked, wants more of a short
+// one: well-formed UTF-8 (ASCII included), or at most a quarter of its bytes
+// above 127, as Latin-1 and the like have them. Random bytes are neither, but
+// one time in a hundred at 12 bytes and hardly ever at 30.
+constexpr std::size_t kShortText = 256;
+
+bool ShortTextHoldsUp(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8SequenceLength(text.substr(at));
+        if (length == 0) {
+            const auto high = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+            return static_cast<std::size_t>(high) * 4 <= text.size();
+        }
+        at += length;
+    }
+    return true;
+}
+
+// The plain text held, when it is short.
+std::optional<std::string> ShortText(const Spool& spool) {
+    if (spool.Size() >= kShortText) return std::nullopt;
+    std::string text;
+    spool.Replay(kShortText, [&text](const char* data, std::size_t size) { text.append(data, size); });
+    return text;
+}
+
 std::string ValueOf(std::string_view line, std::string_view key) {
     return line.starts_with(key) && line.size() > key.size() && line[key.size()] == '='
                ? std::string(line.substr(key.size() + 1))
@@ -138,7 +166,8 @@ GitFilter::Outcome GitFilter::Judge(const Request& request, const PassReport& re
                                       std::to_string(deviation->column) + ": " + deviation->what + ")");
         return Outcome::Refused;
     }
-    if (checkText_ && !report.text.looksLikeText) {
+    const std::optional<std::string> shortText = ShortText(spool_);
+    if (checkText_ && (!report.text.looksLikeText || (shortText && !ShortTextHoldsUp(*shortText)))) {
         // A wrong key leaves every file so: what to do is said once.
         if (notLikeText_++ == 0)
             messages_.FileError(name, "not deciphered: it does not look like text; " +

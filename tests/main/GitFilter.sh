@@ -20,7 +20,7 @@ export HOME=$work GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=t GIT_AUTHOR_EMAIL=t@exa
   GIT_COMMITTER_DATE='2026-01-02T03:04:05Z'
 git config --global init.defaultBranch main
 git config --global advice.detachedHead false
-"$ciphora" --new-key key 2>/dev/null
+echo 200100050025012 > key && chmod 600 key
 echo 117032209004188 > wrong.key && chmod 600 wrong.key
 
 # Texts of every shape: empty, no line end, whole and broken lines of codes,

@@ -251,6 +251,12 @@ TEST(GitFilter, RefusesEachFileItCannotVouchForAndGoesOn) {
     EXPECT_EQ(wrongKey.answers[0].status, kError);
     EXPECT_EQ(wrongKey.answers[1].status, kSuccess);
 
+    // A short text says little of itself; this wrong key leaves 14 bytes
+    // without a control character, of which 8 are above 127 and no UTF-8.
+    const Conversation shortText =
+        Converse(*ReadKeyText("117108209004188"), {{"smudge", testing::Enciphered("hello world 1\n")}});
+    EXPECT_EQ(shortText.answers[0].status, kError);
+
     // No key: every file refused, clean too, so that no plain text is kept.
     const Conversation noKey = Converse(std::nullopt, {{"clean", letter}, {"smudge", testing::Enciphered(letter)}});
     EXPECT_EQ(noKey.answers[0].status, kError);
