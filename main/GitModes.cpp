@@ -20,11 +20,9 @@ namespace ciphora {
 
 namespace {
 
-// The driver's name in git's configuration and in .gitattributes.
-constexpr const char* kDriver = "ciphora";
 // Cipher text is kept as the cipher writes it: no line end conversion of
 // git's touches it, whatever core.autocrlf says.
-constexpr const char* kAttributes = " filter=ciphora diff=ciphora -text";
+constexpr const char* kAttributes = " filter=ciphora diff=ciphora merge=ciphora -text";
 
 // No key here is said once, with where the filter takes one from.
 std::optional<CipherKey> GitKey(const Options& options, Messages& messages) {
@@ -110,7 +108,9 @@ public:
         const std::string program = ShellQuoted(ProgramPath());
         if (!Configure("filter.ciphora.process", program + " --git-filter" + keyWords) ||
             !Configure("filter.ciphora.required", "true") ||
-            !Configure("diff.ciphora.textconv", program + " --git-textconv" + keyWords))
+            !Configure("diff.ciphora.textconv", program + " --git-textconv" + keyWords) ||
+            !Configure("merge.ciphora.name", "ciphora: the deciphered texts merged") ||
+            !Configure("merge.ciphora.driver", program + " --git-merge" + keyWords + " %O %A %B %L"))
             return Failed(Failure::OutputUnwritten);
         const std::string attributes = *top + "/.gitattributes";
         if (!std::filesystem::exists(attributes) && AskGit({"rev-parse", "-q", "--verify", "HEAD:.gitattributes"})) {
@@ -265,6 +265,100 @@ RunStatus RunGitTextconv(const Options& options, Messages& messages) {
     } catch (const RuntimeError& error) {
         messages.Error("cannot read " + name + ": " + error.SystemText());
         status.Fail(OpeningFailure(error));
+    }
+    return status;
+}
+
+namespace {
+
+// One version of a merged file, deciphered into a file of its own beside
+// OURS for git merge-file, readable by its owner alone, and removed when done.
+class PlainVersion {
+public:
+    PlainVersion(const std::string& ours, const std::string& role) : path_(ours + ".ciphora-" + role) {}
+    PlainVersion(const PlainVersion&) = delete;
+    PlainVersion& operator=(const PlainVersion&) = delete;
+    ~PlainVersion() {
+        if (!created_) return;
+        try {
+            RemoveFile(path_);
+        } catch (const RuntimeError&) {
+            // Nothing is left to do about it; the file holds a text of the work tree.
+        }
+    }
+    const std::string& Path() const { return path_; }
+
+    // Deciphers `cipherPath` into the file; what it holds when the cipher
+    // text is not sound or does not decipher to text.
+    std::optional<std::string> Decipher(const std::string& cipherPath, const CipherKey& key) {
+        Spool plain;
+        if (FileSize(cipherPath) > 0) {
+            if (!HoldsCipherText(cipherPath)) return "it is not cipher text as ciphora writes it";
+            PassInput input(cipherPath, true);
+            const PassReport report = RunPass(CipherKernel(DefaultSubstitutionTables(), key), Direction::Decipher,
+                                              {input.Source(), input.Positioned(), plain, &plain}, {});
+            if (!report.text.looksLikeText) return "it does not decipher to text; " + WrongKeyWords(report.text, key);
+        }
+        SystemFile file = SystemFile::CreateExclusively(path_);
+        created_ = true;
+        plain.Replay(std::size_t{1} << 16,
+                     [&file](const char* data, std::size_t size) { file.Write(std::string_view(data, size)); });
+        file.Close();
+        return std::nullopt;
+    }
+
+private:
+    static std::uint64_t FileSize(const std::string& path) { return SystemFile::OpenForReading(path).Size(); }
+
+    std::string path_;
+    bool created_ = false;
+};
+
+}  // namespace
+
+RunStatus RunGitMerge(const Options& options, Messages& messages) {
+    RunStatus status;
+    const std::string& base = options.inputs[0];
+    const std::string& ours = options.inputs[1];
+    const std::string& theirs = options.inputs[2];
+    const std::string& markerSize = options.inputs[3];
+    const std::optional<CipherKey> key = GitKey(options, messages);
+    if (!key) {
+        status.Fail(Failure::Key);
+        return status;
+    }
+    try {
+        PlainVersion baseText(ours, "base");
+        PlainVersion oursText(ours, "ours");
+        PlainVersion theirsText(ours, "theirs");
+        const std::pair<PlainVersion*, const std::string*> versions[] = {
+            {&baseText, &base}, {&oursText, &ours}, {&theirsText, &theirs}};
+        for (const auto& [version, cipherPath] : versions) {
+            if (const std::optional<std::string> refusal = version->Decipher(*cipherPath, *key)) {
+                messages.FileError(ShownName(*cipherPath), "not merged: " + *refusal);
+                status.Fail(Failure::FileRefused);
+                return status;
+            }
+        }
+        const int merged = RunProgram({"git", "merge-file", "--marker-size=" + markerSize, "-L", "ours", "-L", "base",
+                                       "-L", "theirs", oursText.Path(), baseText.Path(), theirsText.Path()});
+        if (merged < 0 || merged > 127) {
+            messages.Error("git merge-file failed (status " + std::to_string(merged) + ")");
+            status.Fail(Failure::OutputUnwritten);
+            return status;
+        }
+        PassInput input(oursText.Path(), false);
+        OutputFile output(ours, input.Traits(false));
+        RunPass(CipherKernel(DefaultSubstitutionTables(), *key), Direction::Encipher,
+                {input.Source(), input.Positioned(), output.Sink(), output.Positioned()}, {});
+        output.Commit();
+        if (merged > 0) status.Fail(Failure::Conflicts);
+    } catch (const WriteFailure& failure) {
+        messages.Error("cannot write " + ShownName(ours) + ": " + failure.SystemText());
+        status.Fail(Failure::OutputUnwritten);
+    } catch (const RuntimeError& error) {
+        messages.Error("cannot merge " + ShownName(ours) + ": " + error.SystemText());
+        status.Fail(Failure::InputUnreadable);
     }
     return status;
 }

@@ -67,7 +67,8 @@ public:
         }
         if (info.kind == PathKind::Missing) return RefuseMissing(path);
         if (info.kind == PathKind::Folder && options_.recursive) return AddFolder(path);
-        if (info.kind == PathKind::Folder) return Refuse(path, "is a folder; -r walks folders", Failure::InputUnreadable);
+        if (info.kind == PathKind::Folder)
+            return Refuse(path, "is a folder; -r walks folders", Failure::InputUnreadable);
         if (info.kind != PathKind::File) return Refuse(path, "is not a regular file", Failure::InputUnreadable);
         AddNamedFile(path);
     }
@@ -183,10 +184,12 @@ private:
             jobs_.push_back({folder, name, name + suffix, info, path, path + suffix});
             return;
         }
-        if (!suffixed) return Refuse(path, "does not end in " + ShownName(suffix) + "; not deciphered", Failure::FileRefused);
+        if (!suffixed)
+            return Refuse(path, "does not end in " + ShownName(suffix) + "; not deciphered", Failure::FileRefused);
         const std::string target = name.substr(0, name.size() - suffix.size());
         if (target == "." || target == "..")
-            return Refuse(path, "leaves no name without " + ShownName(suffix) + "; not deciphered", Failure::FileRefused);
+            return Refuse(path, "leaves no name without " + ShownName(suffix) + "; not deciphered",
+                          Failure::FileRefused);
         jobs_.push_back({folder, name, target, info, path, path.substr(0, path.size() - suffix.size())});
     }
 
@@ -408,7 +411,8 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
         input.emplace(folder->OpenFile(job.name, job.source.identity), deciphering, true);
         // Its other names would keep the text that this one no longer holds.
         if (const std::uint64_t links = input->Links(); links > 1 && !options_.force)
-            return Refused(source, "has " + std::to_string(links - 1) + " other link(s); unchanged", Failure::FileRefused);
+            return Refused(source, "has " + std::to_string(links - 1) + " other link(s); unchanged",
+                           Failure::FileRefused);
     } catch (const NameChanged&) {
         return Refused(source, "changed while the run went on; not done", Failure::FileRefused);
     } catch (const RuntimeError& error) {
@@ -431,7 +435,8 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
                                WrongKeyWords(report->text, key_) + " (--no-check takes it as it is)",
                            Failure::FileRefused);
         if (const std::optional<std::string> damage = Damage(*report))
-            return Refused(source, "not deciphered: " + *damage + " (--no-check takes what it gives)", Failure::FileRefused);
+            return Refused(source, "not deciphered: " + *damage + " (--no-check takes what it gives)",
+                           Failure::FileRefused);
     }
     PassReport warned = *report;
     warned.text = {};

@@ -20,6 +20,7 @@ enum LongOnly : int {
     kGitFilterOption,
     kGitSetupOption,
     kGitTextconvOption,
+    kGitMergeOption,
 };
 constexpr option kLongOptions[] = {
     {"encrypt", no_argument, nullptr, 'e'},
@@ -29,6 +30,7 @@ constexpr option kLongOptions[] = {
     {"git-filter", no_argument, nullptr, kGitFilterOption},
     {"git-setup", no_argument, nullptr, kGitSetupOption},
     {"git-textconv", no_argument, nullptr, kGitTextconvOption},
+    {"git-merge", no_argument, nullptr, kGitMergeOption},
     {"in-place", no_argument, nullptr, 'i'},
     {"force", no_argument, nullptr, 'f'},
     {"keep", no_argument, nullptr, kKeepOption},
@@ -63,7 +65,7 @@ bool Ciphers(const Options& options) {
 
 bool ServesGit(const Options& options) {
     return options.action == Options::Action::GitFilter || options.action == Options::Action::GitSetup ||
-           options.action == Options::Action::GitTextconv;
+           options.action == Options::Action::GitTextconv || options.action == Options::Action::GitMerge;
 }
 
 // What the options of git's modes cannot mean together.
@@ -74,6 +76,8 @@ std::optional<std::string> GitConflict(const Options& options) {
         return "--git-filter takes no operand: git talks to it on standard input and output";
     if (options.action == Options::Action::GitTextconv && options.inputs.size() != 1)
         return "--git-textconv takes one FILE, as git hands it";
+    if (options.action == Options::Action::GitMerge && options.inputs.size() != 4)
+        return "--git-merge takes BASE OURS THEIRS MARKER_SIZE, as git hands them (%O %A %B %L)";
     if (options.action == Options::Action::GitSetup)
         for (const std::string& pattern : options.inputs)
             if (pattern.empty() || pattern.find_first_of(" \t\r\n#") != std::string::npos || pattern.starts_with('!'))
@@ -142,6 +146,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             case kGitFilterOption:
             case kGitSetupOption:
             case kGitTextconvOption:
+            case kGitMergeOption:
             case 'h':
             case 'V': {
                 const Options::Action chosen = found == 'e'                  ? Options::Action::Encipher
@@ -151,11 +156,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
                                                : found == kGitFilterOption   ? Options::Action::GitFilter
                                                : found == kGitSetupOption    ? Options::Action::GitSetup
                                                : found == kGitTextconvOption ? Options::Action::GitTextconv
+                                               : found == kGitMergeOption    ? Options::Action::GitMerge
                                                : found == 'h'                ? Options::Action::Help
                                                                              : Options::Action::Version;
                 if (!choose(chosen))
                     return Refused(
-                        "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, -h and -V");
+                        "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, "
+                        "-h and -V");
                 if (found == kNewKeyOption) options.newKeyFile = optarg;
                 break;
             }
@@ -198,6 +205,7 @@ std::string HelpText() {
            "       ciphora --git-setup [-k KEYFILE] [PATTERN...]  set a git repository up\n"
            "       ciphora --git-filter [-k KEYFILE] [--no-check] git's filter process\n"
            "       ciphora --git-textconv [-k KEYFILE] FILE       show FILE for git diff\n"
+           "       ciphora --git-merge [-k KEYFILE] BASE OURS THEIRS N  merge for git\n"
            "       ciphora ENC<key> | DENC<key>   input.txt and output.txt beside ciphora\n"
            "\n"
            "Enciphers a text into three-digit codes, twenty to a line, or deciphers\n"
@@ -214,6 +222,7 @@ std::string HelpText() {
            "      --git-filter      serve git as filter.ciphora.process: clean enciphers,\n"
            "                        smudge deciphers; a file not sound is refused\n"
            "      --git-textconv    show FILE for git diff: cipher text deciphered\n"
+           "      --git-merge       merge the texts of three cipher texts into OURS\n"
            "  -k, --key-file FILE   read the key from FILE (\"-\": standard input, when\n"
            "                        INPUT is a file)\n"
            "  -o, --output FILE     write FILE instead of standard output: a file\n"

@@ -18,9 +18,21 @@ namespace ciphora {
 //   ciphora --git-filter [-k KEYFILE] [--no-check]
 //   ciphora --git-setup [-k KEYFILE] [PATTERN...]
 //   ciphora --git-textconv [-k KEYFILE] FILE
+//   ciphora --git-merge [-k KEYFILE] BASE OURS THEIRS MARKER_SIZE
 //   ciphora -h|--help,  ciphora -V|--version
 struct Options {
-    enum class Action { Encipher, Decipher, Test, NewKey, GitFilter, GitSetup, GitTextconv, Help, Version };
+    enum class Action {
+        Encipher,
+        Decipher,
+        Test,
+        NewKey,
+        GitFilter,
+        GitSetup,
+        GitTextconv,
+        GitMerge,
+        Help,
+        Version,
+    };
     Action action = Action::Help;
     std::string input = "-";            // "-": standard input
     std::vector<std::string> inputs;    // every operand, for -i and -t; the patterns of --git-setup

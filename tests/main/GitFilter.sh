@@ -74,10 +74,10 @@ check "the filter is required" test "$(git -C repo config filter.ciphora.require
 check "the textconv" test "$(git -C repo config diff.ciphora.textconv)" = "$ciphora --git-textconv -k $work/key"
 check "what was there stays" test "$(git -C repo config core.editor)" = true
 check ".gitattributes keeps its lines and gets *.txt" \
-  test "$(cat repo/.gitattributes)" = $'keep me\n*.txt filter=ciphora diff=ciphora -text'
+  test "$(cat repo/.gitattributes)" = $'keep me\n*.txt filter=ciphora diff=ciphora merge=ciphora -text'
 (cd repo && "$ciphora" --git-setup -q -k ../key '*.txt' 'notes/*.log')
 check "setup again adds only what is missing" \
-  test "$(cat repo/.gitattributes)" = $'keep me\n*.txt filter=ciphora diff=ciphora -text\nnotes/*.log filter=ciphora diff=ciphora -text'
+  test "$(cat repo/.gitattributes)" = $'keep me\n*.txt filter=ciphora diff=ciphora merge=ciphora -text\nnotes/*.log filter=ciphora diff=ciphora merge=ciphora -text'
 
 # add and commit many files.
 cp -r texts/. repo/
@@ -134,6 +134,24 @@ check "the branches merge" git -C clone merge -q --no-edit left
 check "the merge holds both changes" \
   test "$(tail -n 1 clone/notes/n3.txt)/$(tail -n 1 clone/notes/n4.txt)" = "left/right"
 check "the merge's blobs are cipher text" blobs_are_cipher_text clone HEAD clone
+
+# merge of changes to different lines of one file: merged as texts.
+git -C clone checkout -q -b up main
+printf 'first line changed\n%s\n' "$(tail -n +2 clone/long.txt | head -n 3)" > clone/short.txt
+git -C clone add short.txt && git -C clone commit -qm "short text"
+git -C clone checkout -q -b down
+sed -i '3s/.*/third line, down/' clone/short.txt && git -C clone commit -qam down
+git -C clone checkout -q up
+sed -i '1s/.*/first line, up/' clone/short.txt && git -C clone commit -qam up
+check "changes to one file merge" git -C clone merge -q --no-edit down
+check "as texts" test "$(sed -n '1p;3p' clone/short.txt | tr '\n' '/')" = "first line, up/third line, down/"
+check "into cipher text" blobs_are_cipher_text clone HEAD clone
+git -C clone checkout -q -b across down~1
+sed -i '1s/.*/first line, across/' clone/short.txt && git -C clone commit -qam across
+check "a conflict is one" sh -c "! git -C clone merge -q --no-edit up > /dev/null 2>&1"
+check "shown in plain text" grep -qx 'first line, across' clone/short.txt
+check "between markers" grep -q '^>>>>>>> theirs' clone/short.txt
+git -C clone merge --abort
 
 # A wrong key: each file refused, nothing of it in the work tree.
 git clone -q --no-checkout repo wrong

@@ -57,9 +57,10 @@ TEST(ParseOptions, RefusesWhatItCannotRead) {
         {{"--bogus=1"}, "unknown option --bogus"},
         {{"-e", "-k"}, "option -k needs a value"},
         {{"-e", "--output"}, "option --output needs a value"},
-        {{"-e", "-d"}, "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, -h and -V"},
+        {{"-e", "-d"},
+         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, -h and -V"},
         {{"-e", "--git-filter"},
-         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, -h and -V"},
+         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, -h and -V"},
         {{"-q"}, "say -e to encipher or -d to decipher"},
         {{"-e", "a", "b"}, "one input at most; -i enciphers or deciphers many files in place"},
         // The key is never an option's value.
@@ -83,6 +84,7 @@ TEST(ParseOptions, ReadsGitsModesAndRefusesWhatGitCannotGiveThem) {
         {{"--git-setup"}, A::GitSetup},
         {{"--git-setup", "-k", "my.key", "*.txt", "notes/**"}, A::GitSetup},
         {{"--git-textconv", "/tmp/XYZ_a.txt"}, A::GitTextconv},
+        {{"--git-merge", "-k", "my.key", ".merge_file_a", ".merge_file_b", ".merge_file_c", "7"}, A::GitMerge},
     };
     for (const auto& [arguments, action] : read) {
         const ParsedOptions parsed = ParseOptions(arguments);
@@ -98,6 +100,8 @@ TEST(ParseOptions, ReadsGitsModesAndRefusesWhatGitCannotGiveThem) {
         {{"--git-filter", "-o", "x"}, "-o goes with -e or -d"},
         {{"--git-textconv"}, "--git-textconv takes one FILE, as git hands it"},
         {{"--git-textconv", "a", "b"}, "--git-textconv takes one FILE, as git hands it"},
+        {{"--git-merge", "a", "b", "c"},
+         "--git-merge takes BASE OURS THEIRS MARKER_SIZE, as git hands them (%O %A %B %L)"},
         {{"--git-setup", "--no-check"}, "--no-check goes with -d -i or --git-filter"},
         {{"--git-setup", "*.txt diff"},
          "a pattern for .gitattributes holds no blank, '#' or line break and does not start with '!'"},
