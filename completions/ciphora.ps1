@@ -11,6 +11,7 @@ Register-ArgumentCompleter -Native -CommandName ciphora, ciphora.exe -ScriptBloc
         '--git-filter' = 'serve git as its long-running filter'
         '--git-setup' = 'keep files enciphered in this git repository'
         '--git-textconv' = 'show FILE in plain text for git diff'
+        '--git-merge' = 'merge three enciphered versions for git'
         '-i' = 'write each FILE beside itself'; '--in-place' = 'write each FILE beside itself'
         '-f' = 'replace an existing target'; '--force' = 'replace an existing target'
         '--keep' = 'keep the source'
