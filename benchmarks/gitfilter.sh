@@ -38,6 +38,8 @@ export HOME=$work GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=bench GIT_AUTHOR_EMAIL=b
 unset CIPHORA_KEY
 git config --global init.defaultBranch main
 git config --global advice.detachedHead false
+# No packing in the background while the next round runs.
+git config --global gc.auto 0
 
 # 10,000 files of 2 KiB of text in 100 folders.
 python3 - "$work/texts" <<'PY'

@@ -1,5 +1,7 @@
 #include "GitModes.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -129,7 +131,7 @@ private:
     }
 
     void Say(const std::string& line) const {
-        if (!options_.quiet) std::fputs((line + "\n").c_str(), stdout);
+        if (!options_.quiet) static_cast<void>(std::fputs((line + "\n").c_str(), stdout));
     }
 
     bool Configure(const std::string& name, const std::string& value) {

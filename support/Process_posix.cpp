@@ -86,8 +86,9 @@ struct SpawnSettings {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& arguments, std::string* output) {
-    std::vector<char*> argv;
     std::vector<std::string> copies(arguments);
+    std::vector<char*> argv;
+    argv.reserve(copies.size() + 1);
     for (std::string& copy : copies) argv.push_back(copy.data());
     argv.push_back(nullptr);
     std::optional<Pipe> caught;

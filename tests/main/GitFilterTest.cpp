@@ -33,9 +33,11 @@ PacketReader::ReadSome ReadingFrom(std::string text, std::size_t step) {
 }
 
 std::string Packet(std::string_view data) {
-    char length[5];
-    std::snprintf(length, sizeof(length), "%04zx", data.size() + 4);
-    return length + std::string(data);
+    static constexpr char kHex[] = "0123456789abcdef";
+    const std::size_t length = data.size() + 4;
+    std::string packet;
+    for (int shift = 12; shift >= 0; shift -= 4) packet += kHex[(length >> shift) & 0xF];
+    return packet + std::string(data);
 }
 
 TEST(PacketReader, ReadsPacketsHoweverTheyArrive) {
