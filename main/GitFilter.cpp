@@ -160,10 +160,12 @@ GitFilter::Outcome GitFilter::Convert(const Request& request, PacketContent& con
 
 GitFilter::Outcome GitFilter::Judge(const Request& request, const PassReport& report, const CipherTextCheck& check) {
     const std::string name = ShownName(request.path);
-    if (const auto& deviation = check.FirstDeviation()) {
-        messages_.FileError(name, "not deciphered: it is not cipher text as ciphora writes it (line " +
-                                      std::to_string(deviation->line) + ", column " +
-                                      std::to_string(deviation->column) + ": " + deviation->what + ")");
+    if (!check.Sound()) {
+        const auto& deviation = check.FirstDeviation();
+        messages_.FileError(name, "not deciphered: it is not cipher text as ciphora writes it" +
+                                      (deviation ? " (line " + std::to_string(deviation->line) + ", column " +
+                                                       std::to_string(deviation->column) + ": " + deviation->what + ")"
+                                                 : std::string()));
         return Outcome::Refused;
     }
     const std::optional<std::string> shortText = ShortText(spool_);
