@@ -106,6 +106,8 @@ public:
             WarnOfAKeyInTheWorkTree(keyPath, *top);
         } else if (!KeyGiven(options_)) {
             messages_.Caution("no -k: the filter takes the key from CIPHORA_KEY, which git's environment must hold");
+        } else if (!ObtainKey(options_, messages_, false)) {
+            return Failed(Failure::Key);
         }
         const std::string program = ShellQuoted(ProgramPath());
         if (!Configure("filter.ciphora.process", program + " --git-filter" + keyWords) ||

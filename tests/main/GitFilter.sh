@@ -5,9 +5,10 @@
 # per-file filters giving the same commits, and the filter's memory on a
 # large file.
 #
-#   GitFilter.sh CIPHORA
+#   GitFilter.sh CIPHORA [measured|unmeasured]    (the filter's memory; unmeasured under the sanitizers)
 set -uo pipefail
 ciphora=$(realpath "$1")
+memory=${2:-measured}
 here=$(dirname "$(realpath "$0")")
 source "$here/../common/check.sh"
 
@@ -193,10 +194,13 @@ for form in per-file process; do git -C "$form" add -A && git -C "$form" commit 
 check "the per-file filters and the process make the same commit" \
   test "$(git -C per-file rev-parse HEAD)" = "$(git -C process rev-parse HEAD)"
 
-# A large file streams through the filter in flat memory.
+# A large file streams through the filter, and comes back, in flat memory.
 mib=64
 peak=$(python3 "$here/FilterDriver.py" "$ciphora" key $mib)
-limit=$(((48 + 8 * $(nproc)) * 1024))
-check "the filter's memory stays flat for $mib MiB ($peak KiB at its peak)" test "${peak:-999999999}" -lt "$limit"
+check "$mib MiB through clean and smudge" test -n "$peak"
+if [[ $memory == measured ]]; then
+  limit=$(((48 + 8 * $(nproc)) * 1024))
+  check "the filter's memory stays flat for $mib MiB ($peak KiB at its peak)" test "${peak:-999999999}" -lt "$limit"
+fi
 
 summary
