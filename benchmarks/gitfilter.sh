@@ -11,7 +11,8 @@
 # With --large, also adds and checks out one file of 1 GiB through the
 # long-running filter and reports the filter's peak memory.
 #
-#   benchmarks/gitfilter.sh [RUNS] [--large]     (RUNS: 5 by default; the per-file filters run 1 time in 5)
+#   benchmarks/gitfilter.sh [RUNS] [--large]     (RUNS: 5 by default, 0 for the large file alone;
+#                                                 the per-file filters run 1 time in 5)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=5
@@ -92,6 +93,7 @@ median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print a[i
 
 declare -A add checkout
 forms=(none stored per-file process)
+if ((runs > 0)); then
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores; $(git --version)" >&2
 for round in $(seq 1 "$runs"); do
   for form in "${forms[@]}"; do
@@ -140,6 +142,7 @@ printf '\nThe long-running filter against the per-file filters: add %.1f x faste
   "$(echo "$fa / $pa" | bc -l)" "$(echo "$fc / $pc" | bc -l)"
 printf 'Against git storing the same blobs without a filter: add %.2f x, checkout %.2f x.\n' \
   "$(echo "$pa / $sa" | bc -l)" "$(echo "$pc / $sc" | bc -l)"
+fi
 
 if $large; then
   # One file of 1 GiB through the long-running filter; the filter's peak
@@ -157,7 +160,7 @@ line = b'A line of a large letter, with words and blanks, to be kept enciphered.
 block = line * (1048576 // len(line) + 1)
 with open(sys.argv[1], 'wb') as out:
     for _ in range(1024): out.write(block[:1048576])" "$repo/big.txt"
-  a=$(seconds git -C "$repo" add big.txt)
+  a=$(seconds git -C "$repo" add .gitattributes big.txt)
   git -C "$repo" commit -qm big
   git clone -q --no-checkout "$repo" "$work/clone"
   git -C "$work/clone" config filter.ciphora.process "/usr/bin/time -a -o $work/peak -f %M $ciphora --git-filter -k $work/key"
