@@ -1,5 +1,8 @@
 #include "CipherTextCheck.h"
 
+#include <array>
+
+#include "CipherKernel.h"
 #include "CipherText.h"
 
 namespace ciphora {
@@ -42,7 +45,16 @@ void CipherTextCheck::Take(char c) {
 }
 
 void CipherTextCheck::Feed(const char* text, std::size_t size) {
+    std::array<Byte, kCodesPerLine> codes{};
     for (std::size_t i = 0; i < size; ++i) {
+        // A whole canonical line at once, as the cipher writes nearly all.
+        while (column_ == 1 && codesInLine_ == 0 && !afterCarriageReturn_ && !shortLine_ && size - i >= kLineLength &&
+               CipherKernel::ParseCanonicalLine(reinterpret_cast<const Byte*>(text + i), codes.data())) {
+            codes_ += kCodesPerLine;
+            ++line_;
+            i += kLineLength;
+        }
+        if (i == size) break;
         // A short line is only sound as the last one.
         if (shortLine_ && shortLine_->line < line_) {
             if (!deviation_) deviation_ = std::move(shortLine_);

@@ -2,7 +2,8 @@
 
 _ciphora() {
     local cur=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD-1]}
-    local options='-e --encrypt -d --decrypt -t --test --new-key -i --in-place -f --force --keep
+    local options='-e --encrypt -d --decrypt -t --test --new-key --git-filter --git-setup --git-textconv --git-merge
+        -i --in-place -f --force --keep
         -r --recursive -x --one-file-system --no-check -S --suffix -k --key-file -o --output -q --quiet --log -h --help -V --version'
     COMPREPLY=()
     case $previous in

@@ -10,6 +10,7 @@ namespace ciphora {
 // the command line end with them.
 enum ExitStatus : int {
     kExitDone = 0,
+    kExitConflicts = 1,    // --git-merge: the texts merged with conflicts
     kExitUsage = 64,       // command line or key refused
     kExitDataError = 65,   // input blank, unreadable or unsound; a file refused
     kExitNoInput = 66,     // input file missing
@@ -30,6 +31,7 @@ enum class Failure {
     OutputUnwritten,  // an output, a result in place, or the reports of -t
     LogUnwritten,     // the log that --log names
     HelpUnwritten,    // the text of --help or --version
+    Conflicts,        // --git-merge: texts that changed in the same place on both sides
 };
 
 // The one map from failures to exit statuses.
@@ -44,6 +46,7 @@ constexpr int StatusOf(Failure failure) {
         case Failure::OutputUnwritten: return kExitCantCreate;
         case Failure::LogUnwritten:
         case Failure::HelpUnwritten: return kExitIoError;
+        case Failure::Conflicts: return kExitConflicts;
     }
     return kExitIoError;
 }

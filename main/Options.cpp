@@ -11,12 +11,26 @@ namespace ciphora {
 namespace {
 
 constexpr char kShortOptions[] = ":edtk:o:qhVifrxS:";
-enum LongOnly : int { kLogOption = 256, kKeyOption, kKeepOption, kNewKeyOption, kNoCheckOption };
+enum LongOnly : int {
+    kLogOption = 256,
+    kKeyOption,
+    kKeepOption,
+    kNewKeyOption,
+    kNoCheckOption,
+    kGitFilterOption,
+    kGitSetupOption,
+    kGitTextconvOption,
+    kGitMergeOption,
+};
 constexpr option kLongOptions[] = {
     {"encrypt", no_argument, nullptr, 'e'},
     {"decrypt", no_argument, nullptr, 'd'},
     {"test", no_argument, nullptr, 't'},
     {"new-key", required_argument, nullptr, kNewKeyOption},
+    {"git-filter", no_argument, nullptr, kGitFilterOption},
+    {"git-setup", no_argument, nullptr, kGitSetupOption},
+    {"git-textconv", no_argument, nullptr, kGitTextconvOption},
+    {"git-merge", no_argument, nullptr, kGitMergeOption},
     {"in-place", no_argument, nullptr, 'i'},
     {"force", no_argument, nullptr, 'f'},
     {"keep", no_argument, nullptr, kKeepOption},
@@ -49,6 +63,28 @@ bool Ciphers(const Options& options) {
     return options.action == Options::Action::Encipher || options.action == Options::Action::Decipher;
 }
 
+bool ServesGit(const Options& options) {
+    return options.action == Options::Action::GitFilter || options.action == Options::Action::GitSetup ||
+           options.action == Options::Action::GitTextconv || options.action == Options::Action::GitMerge;
+}
+
+// What the options of git's modes cannot mean together.
+std::optional<std::string> GitConflict(const Options& options) {
+    if (options.output) return "-o goes with -e or -d";
+    if (options.keyFile == "-") return "the key cannot come from standard input here; give -k KEYFILE or CIPHORA_KEY";
+    if (options.action == Options::Action::GitFilter && !options.inputs.empty())
+        return "--git-filter takes no operand: git talks to it on standard input and output";
+    if (options.action == Options::Action::GitTextconv && options.inputs.size() != 1)
+        return "--git-textconv takes one FILE, as git hands it";
+    if (options.action == Options::Action::GitMerge && options.inputs.size() != 4)
+        return "--git-merge takes BASE OURS THEIRS MARKER_SIZE, as git hands them (%O %A %B %L)";
+    if (options.action == Options::Action::GitSetup)
+        for (const std::string& pattern : options.inputs)
+            if (pattern.empty() || pattern.find_first_of(" \t\r\n#") != std::string::npos || pattern.starts_with('!'))
+                return "a pattern for .gitattributes holds no blank, '#' or line break and does not start with '!'";
+    return std::nullopt;
+}
+
 // What the options, read one by one, cannot mean together.
 std::optional<std::string> Conflict(const Options& options) {
     const bool standardInput =
@@ -59,8 +95,9 @@ std::optional<std::string> Conflict(const Options& options) {
     if (inPlace && standardInput) return "-i needs files to write beside; standard input has no name";
     const bool walks = inPlace || options.action == Options::Action::Test;
     if (!inPlace && (options.force || options.keep)) return "-f and --keep go with -i";
-    if (options.noCheck && !(inPlace && options.action == Options::Action::Decipher))
-        return "--no-check goes with -d -i";
+    if (options.noCheck && !(inPlace && options.action == Options::Action::Decipher) &&
+        options.action != Options::Action::GitFilter)
+        return "--no-check goes with -d -i or --git-filter";
     if (options.recursive && !walks) return "-r goes with -i or -t";
     if (options.oneFileSystem && !options.recursive) return "-x goes with -r";
     if (options.suffix && !walks) return "-S goes with -i or -t";
@@ -69,6 +106,7 @@ std::optional<std::string> Conflict(const Options& options) {
     if (Ciphers(options) && !options.inPlace && options.inputs.size() > 1)
         return "one input at most; -i enciphers or deciphers many files in place";
     if (options.action == Options::Action::NewKey && !options.inputs.empty()) return "--new-key takes no input";
+    if (ServesGit(options)) return GitConflict(options);
     if (options.keyFile == "-" && standardInput && (Ciphers(options) || options.action == Options::Action::Test))
         return "the key and the input cannot both come from standard input";
     return std::nullopt;
@@ -105,15 +143,26 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             case 'd':
             case 't':
             case kNewKeyOption:
+            case kGitFilterOption:
+            case kGitSetupOption:
+            case kGitTextconvOption:
+            case kGitMergeOption:
             case 'h':
             case 'V': {
-                const Options::Action chosen = found == 'e'             ? Options::Action::Encipher
-                                               : found == 'd'           ? Options::Action::Decipher
-                                               : found == 't'           ? Options::Action::Test
-                                               : found == kNewKeyOption ? Options::Action::NewKey
-                                               : found == 'h'           ? Options::Action::Help
-                                                                        : Options::Action::Version;
-                if (!choose(chosen)) return Refused("choose one of -e, -d, -t, --new-key, -h and -V");
+                const Options::Action chosen = found == 'e'                  ? Options::Action::Encipher
+                                               : found == 'd'                ? Options::Action::Decipher
+                                               : found == 't'                ? Options::Action::Test
+                                               : found == kNewKeyOption      ? Options::Action::NewKey
+                                               : found == kGitFilterOption   ? Options::Action::GitFilter
+                                               : found == kGitSetupOption    ? Options::Action::GitSetup
+                                               : found == kGitTextconvOption ? Options::Action::GitTextconv
+                                               : found == kGitMergeOption    ? Options::Action::GitMerge
+                                               : found == 'h'                ? Options::Action::Help
+                                                                             : Options::Action::Version;
+                if (!choose(chosen))
+                    return Refused(
+                        "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, "
+                        "-h and -V");
                 if (found == kNewKeyOption) options.newKeyFile = optarg;
                 break;
             }
@@ -153,6 +202,10 @@ std::string HelpText() {
            "       ciphora -t [-k KEYFILE] [-r [-x]] [-S SUFFIX] [FILE...]\n"
            "                                                      check cipher text\n"
            "       ciphora --new-key FILE                         make a key\n"
+           "       ciphora --git-setup [-k KEYFILE] [PATTERN...]  set a git repository up\n"
+           "       ciphora --git-filter [-k KEYFILE] [--no-check] git's filter process\n"
+           "       ciphora --git-textconv [-k KEYFILE] FILE       show FILE for git diff\n"
+           "       ciphora --git-merge [-k KEYFILE] BASE OURS THEIRS N  merge for git\n"
            "       ciphora ENC<key> | DENC<key>   input.txt and output.txt beside ciphora\n"
            "\n"
            "Enciphers a text into three-digit codes, twenty to a line, or deciphers\n"
@@ -164,6 +217,12 @@ std::string HelpText() {
            "                        a key that it deciphers to text; writes nothing\n"
            "      --new-key FILE    write a new random key to FILE, which must not\n"
            "                        exist yet (\"-\": standard output)\n"
+           "      --git-setup       in a git repository, set the filter and the diff up\n"
+           "                        for each PATTERN (default *.txt)\n"
+           "      --git-filter      serve git as filter.ciphora.process: clean enciphers,\n"
+           "                        smudge deciphers; a file not sound is refused\n"
+           "      --git-textconv    show FILE for git diff: cipher text deciphered\n"
+           "      --git-merge       merge the texts of three cipher texts into OURS\n"
            "  -k, --key-file FILE   read the key from FILE (\"-\": standard input, when\n"
            "                        INPUT is a file)\n"
            "  -o, --output FILE     write FILE instead of standard output: a file\n"
@@ -174,8 +233,8 @@ std::string HelpText() {
            "  -f, --force           with -i, replace a result that exists already, and\n"
            "                        take a FILE that is a link or has other names\n"
            "      --keep            with -i, keep each FILE\n"
-           "      --no-check        with -d -i, keep a result that does not look like\n"
-           "                        text (binary files whose key is known to be right)\n"
+           "      --no-check        with -d -i or --git-filter, keep a result that does\n"
+           "                        not look like text (binary files, a key known right)\n"
            "  -r, --recursive       with -i or -t, walk folders (links are skipped)\n"
            "  -x, --one-file-system with -r, stay on each FILE's file system\n"
            "  -S, --suffix SUFFIX   the suffix of cipher text files instead of .cph\n"

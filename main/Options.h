@@ -15,12 +15,27 @@ namespace ciphora {
 //   ciphora -e|-d -i [-k KEYFILE] [-f] [--keep] [-r] [-x] [--no-check] [-S SUFFIX] FILE...
 //   ciphora -t [-k KEYFILE] [-r] [-S SUFFIX] [FILE...]
 //   ciphora --new-key FILE
+//   ciphora --git-filter [-k KEYFILE] [--no-check]
+//   ciphora --git-setup [-k KEYFILE] [PATTERN...]
+//   ciphora --git-textconv [-k KEYFILE] FILE
+//   ciphora --git-merge [-k KEYFILE] BASE OURS THEIRS MARKER_SIZE
 //   ciphora -h|--help,  ciphora -V|--version
 struct Options {
-    enum class Action { Encipher, Decipher, Test, NewKey, Help, Version };
+    enum class Action {
+        Encipher,
+        Decipher,
+        Test,
+        NewKey,
+        GitFilter,
+        GitSetup,
+        GitTextconv,
+        GitMerge,
+        Help,
+        Version,
+    };
     Action action = Action::Help;
     std::string input = "-";            // "-": standard input
-    std::vector<std::string> inputs;    // every operand, for -i and -t
+    std::vector<std::string> inputs;    // every operand, for -i and -t; the patterns of --git-setup
     std::optional<std::string> output;  // none: standard output
     std::optional<std::string> keyFile;
     std::optional<std::string> logFile;
@@ -31,7 +46,7 @@ struct Options {
     bool keep = false;                  // --keep: the source stays
     bool recursive = false;             // -r: folders are walked
     bool oneFileSystem = false;         // -x: the walk stays on the operands' file systems
-    bool noCheck = false;               // --no-check: -d -i keeps what does not look like text
+    bool noCheck = false;               // --no-check: -d -i and --git-filter keep what does not look like text
     std::optional<std::string> suffix;  // of -S; else kDefaultSuffix
     const std::string& Suffix() const { return suffix ? *suffix : kDefaultSuffix; }
 

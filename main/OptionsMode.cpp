@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ExitStatus.h"
+#include "GitModes.h"
 #include "InPlaceFiles.h"
 #include "KeySource.h"
 #include "Messages.h"
@@ -119,6 +120,10 @@ RunStatus Run(const Options& options, Messages& messages) {
     switch (options.action) {
         case Options::Action::NewKey: return WriteNewKey(options.newKeyFile, messages);
         case Options::Action::Test: return RunTest(options, messages);
+        case Options::Action::GitFilter: return RunGitFilter(options, messages);
+        case Options::Action::GitSetup: return RunGitSetup(options, messages);
+        case Options::Action::GitTextconv: return RunGitTextconv(options, messages);
+        case Options::Action::GitMerge: return RunGitMerge(options, messages);
         case Options::Action::Encipher:
         case Options::Action::Decipher: {
             if (options.inPlace) return RunInPlace(options, messages);

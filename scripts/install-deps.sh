@@ -3,7 +3,7 @@
 # any of them is missing; further package names may be given as arguments.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev time dpkg-dev file lintian pkg-config python3
+packages=(cmake make g++ git libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev time dpkg-dev file lintian pkg-config python3
   python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest "$@")
 
 missing=()

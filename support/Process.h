@@ -21,4 +21,14 @@ void LetWritesFail();
 // there it returns, and the run ends with status 0.
 void EndAsTheReaderLeft();
 
+// The path of the running program's executable, absolute.
+std::string ProgramPath();
+
+// Runs a program looked up on the search path: `arguments` begin with its
+// name. Standard input and standard error are the caller's; standard output
+// is caught into `output` when one is given. Returns the program's exit
+// status (128 + the signal's number when a signal ended it); raises
+// RuntimeError when it cannot be started.
+int RunProgram(const std::vector<std::string>& arguments, std::string* output = nullptr);
+
 }  // namespace ciphora

@@ -57,6 +57,11 @@ public:
     // A new file for writing, readable and writable by its owner alone; an
     // existing one is refused, never replaced.
     static SystemFile CreateExclusively(const std::string& path);
+    // A file without a name, for reading and writing, in the system's folder
+    // for temporary files ($TMPDIR, else /tmp; on Windows the user's), that
+    // its owner alone may read and that vanishes when it is closed or the
+    // process ends.
+    static SystemFile CreateScratch();
     // For appending, created empty when missing, shared with other appenders.
     static SystemFile OpenForAppending(const std::string& path);
     // Where an output named `path` goes (see ResolvedOutput).

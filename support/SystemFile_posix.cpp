@@ -53,6 +53,20 @@ SystemFile SystemFile::CreateExclusively(const std::string& path) {
     return {descriptor, path};
 }
 
+SystemFile SystemFile::CreateScratch() {
+    const char* variable = std::getenv("TMPDIR");
+    const std::string folder = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+    int descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a name taken and let go at once.
+        std::string name = folder + "/.ciphora-scratch-XXXXXX";
+        descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+        if (descriptor >= 0) ::unlink(name.c_str());
+    }
+    if (descriptor < 0) throw FileError(errno, folder);
+    return {descriptor, folder};
+}
+
 void RemoveFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0) throw FileError(errno, path);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cwchar>
 
 #include "RuntimeError.h"
 #include "WindowsText.h"
@@ -69,6 +70,25 @@ SystemFile SystemFile::OpenToProbe(const std::string& path) { return OpenForRead
 SystemFile SystemFile::CreateExclusively(const std::string& path) {
     // A new file's security is its folder's: private where the user's files are.
     return {OpenHandle(path, GENERIC_WRITE, CREATE_NEW), path};
+}
+
+SystemFile SystemFile::CreateScratch() {
+    std::wstring folder(MAX_PATH + 1, L'\0');
+    folder.resize(::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data()));
+    std::wstring name(MAX_PATH + 1, L'\0');
+    if (folder.empty() || ::GetTempFileNameW(folder.c_str(), L"cph", 0, name.data()) == 0)
+        throw FileError(static_cast<long>(::GetLastError()), Utf8(folder));
+    name.resize(std::wcslen(name.c_str()));
+    // GetTempFileNameW made the file; it is opened again to be deleted on close.
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, TRUNCATE_EXISTING,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        ::DeleteFileW(name.c_str());
+        throw FileError(static_cast<long>(error), Utf8(name));
+    }
+    return {reinterpret_cast<std::intptr_t>(handle), Utf8(name)};
 }
 
 void RemoveFile(const std::string& path) {

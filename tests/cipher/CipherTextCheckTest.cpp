@@ -55,6 +55,9 @@ TEST(CipherTextCheck, NamesTheFirstDeviationByLineAndColumn) {
         {kLine.substr(0, 60) + "1\r\n", 1, 61, "the line holds more than twenty codes", 0},
         {"100\r\n" + kLine, 1, 4, "a line before the last holds fewer than twenty codes", 0},
         {kLine + "100999\r\n300\r\n", 2, 4, "code 999 is above 255", 2},
+        // Whole lines are taken at once: the line numbers still count them.
+        {kLine + kLine + kLine + "10x\r\n", 4, 3, "a digit or CR LF expected", 0},
+        {kLine + "100\r\n" + kLine + kLine, 2, 4, "a line before the last holds fewer than twenty codes", 0},
     };
     for (const Case& damaged : cases) {
         for (const std::size_t piece : {std::size_t{1}, std::size_t{1000}}) {

@@ -200,8 +200,8 @@ TEST_F(InPlace, RefusalsOfWhatInPlaceCannotMean) {
         {{"-e", "a", "b"}, "one input at most; -i enciphers or deciphers many files in place"},
         {{"-e", "-S", ".x", "a"}, "-S goes with -i or -t"},
         {{"-e", "-i", "-x", "a"}, "-x goes with -r"},
-        {{"-e", "-i", "--no-check", "a"}, "--no-check goes with -d -i"},
-        {{"-d", "--no-check", "a"}, "--no-check goes with -d -i"},
+        {{"-e", "-i", "--no-check", "a"}, "--no-check goes with -d -i or --git-filter"},
+        {{"-d", "--no-check", "a"}, "--no-check goes with -d -i or --git-filter"},
     };
     for (const Case& refused : cases) {
         const Outcome outcome = program.Run(refused.arguments);

@@ -57,7 +57,10 @@ TEST(ParseOptions, RefusesWhatItCannotRead) {
         {{"--bogus=1"}, "unknown option --bogus"},
         {{"-e", "-k"}, "option -k needs a value"},
         {{"-e", "--output"}, "option --output needs a value"},
-        {{"-e", "-d"}, "choose one of -e, -d, -t, --new-key, -h and -V"},
+        {{"-e", "-d"},
+         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, -h and -V"},
+        {{"-e", "--git-filter"},
+         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, -h and -V"},
         {{"-q"}, "say -e to encipher or -d to decipher"},
         {{"-e", "a", "b"}, "one input at most; -i enciphers or deciphers many files in place"},
         // The key is never an option's value.
@@ -67,6 +70,46 @@ TEST(ParseOptions, RefusesWhatItCannotRead) {
          "the key is never taken from the command line, where others can read it; use -k KEYFILE or CIPHORA_KEY"},
     };
     for (const auto& [arguments, refusal] : cases) {
+        const ParsedOptions parsed = ParseOptions(arguments);
+        EXPECT_FALSE(parsed.options) << refusal;
+        EXPECT_EQ(parsed.refusal, refusal + " (see ciphora --help)");
+    }
+}
+
+TEST(ParseOptions, ReadsGitsModesAndRefusesWhatGitCannotGiveThem) {
+    using A = Options::Action;
+    const std::pair<std::vector<std::string>, A> read[] = {
+        {{"--git-filter", "-k", "my.key"}, A::GitFilter},
+        {{"--git-filter", "--no-check", "-q"}, A::GitFilter},
+        {{"--git-setup"}, A::GitSetup},
+        {{"--git-setup", "-k", "my.key", "*.txt", "notes/**"}, A::GitSetup},
+        {{"--git-textconv", "/tmp/XYZ_a.txt"}, A::GitTextconv},
+        {{"--git-merge", "-k", "my.key", ".merge_file_a", ".merge_file_b", ".merge_file_c", "7"}, A::GitMerge},
+    };
+    for (const auto& [arguments, action] : read) {
+        const ParsedOptions parsed = ParseOptions(arguments);
+        ASSERT_TRUE(parsed.options) << arguments.front() << ": " << parsed.refusal;
+        EXPECT_EQ(parsed.options->action, action);
+    }
+    EXPECT_EQ(ParseOptions({"--git-setup", "*.txt", "*.md"}).options->inputs,
+              (std::vector<std::string>{"*.txt", "*.md"}));
+
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"--git-filter", "a"}, "--git-filter takes no operand: git talks to it on standard input and output"},
+        {{"--git-filter", "-k", "-"}, "the key cannot come from standard input here; give -k KEYFILE or CIPHORA_KEY"},
+        {{"--git-filter", "-o", "x"}, "-o goes with -e or -d"},
+        {{"--git-textconv"}, "--git-textconv takes one FILE, as git hands it"},
+        {{"--git-textconv", "a", "b"}, "--git-textconv takes one FILE, as git hands it"},
+        {{"--git-merge", "a", "b", "c"},
+         "--git-merge takes BASE OURS THEIRS MARKER_SIZE, as git hands them (%O %A %B %L)"},
+        {{"--git-setup", "--no-check"}, "--no-check goes with -d -i or --git-filter"},
+        {{"--git-setup", "*.txt diff"},
+         "a pattern for .gitattributes holds no blank, '#' or line break and does not start with '!'"},
+        {{"--git-setup", "!*.txt"},
+         "a pattern for .gitattributes holds no blank, '#' or line break and does not start with '!'"},
+        {{"--git-setup", "-i"}, "-i goes with -e or -d"},
+    };
+    for (const auto& [arguments, refusal] : refused) {
         const ParsedOptions parsed = ParseOptions(arguments);
         EXPECT_FALSE(parsed.options) << refusal;
         EXPECT_EQ(parsed.refusal, refusal + " (see ciphora --help)");

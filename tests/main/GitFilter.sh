@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# ciphora in git, with Debian's git: --git-setup, the long-running filter
+# (--git-filter) through add, commit, clone, checkout, diff, log -p, stash and
+# merge, --git-textconv, a wrong key and a blob that is no cipher text, the
+# per-file filters giving the same commits, and the filter's memory on a
+# large file.
+#
+#   GitFilter.sh CIPHORA [measured|unmeasured]    (the filter's memory; unmeasured under the sanitizers)
+set -uo pipefail
+ciphora=$(realpath "$1")
+memory=${2:-measured}
+here=$(dirname "$(realpath "$0")")
+source "$here/../common/check.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+unset CIPHORA_KEY GIT_DIR GIT_WORK_TREE
+export HOME=$work GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=t GIT_AUTHOR_EMAIL=t@example.org \
+  GIT_COMMITTER_NAME=t GIT_COMMITTER_EMAIL=t@example.org GIT_AUTHOR_DATE='2026-01-02T03:04:05Z' \
+  GIT_COMMITTER_DATE='2026-01-02T03:04:05Z'
+git config --global init.defaultBranch main
+git config --global advice.detachedHead false
+echo 200100050025012 > key && chmod 600 key
+echo 117032209004188 > wrong.key && chmod 600 wrong.key
+
+# Texts of every shape: empty, no line end, whole and broken lines of codes,
+# UTF-8, CR LF, one over the filter's in-memory part, and many small ones.
+mkdir -p texts/notes
+: > texts/empty.txt
+printf 'no line end' > texts/bare.txt
+printf '%020d' 7 > texts/twenty.txt
+printf 'Grüße, 東京, naïve\r\nsecond line\r\n' > texts/utf8.txt
+python3 -c "
+import sys
+for n in range(120000): sys.stdout.write('line %d of a long letter\n' % n)" > texts/long.txt
+for n in $(seq 1 300); do
+  head -c $((n * 7)) /dev/zero | tr '\0' 'a' > texts/notes/n$n.txt
+  echo " note $n" >> texts/notes/n$n.txt
+done
+echo "not enciphered" > texts/readme.md
+
+same_tree() { diff -r -x .git -x .gitattributes "$1" "$2" > /dev/null; }
+
+# Every blob of a *.txt path at REV is ciphora -e of the file in FOLDER.
+blobs_are_cipher_text() {
+  local repo=$1 rev=$2 folder=$3 path
+  while IFS= read -r path; do
+    [[ $path == *.txt ]] || continue
+    cmp -s <(git -C "$repo" cat-file blob "$rev:$path") <("$ciphora" -e -q -k key "$folder/$path") || return 1
+  done < <(git -C "$repo" ls-tree -r --name-only "$rev")
+}
+
+# Every *.txt file of the work tree REPO is its blob at HEAD, as it stands.
+blobs_are_work_tree() {
+  local repo=$1 path
+  while IFS= read -r path; do
+    [[ $path == *.txt ]] || continue
+    cmp -s <(git -C "$repo" cat-file blob "HEAD:$path") "$repo/$path" || return 1
+  done < <(git -C "$repo" ls-tree -r --name-only HEAD)
+}
+
+# --git-setup, outside and inside a repository.
+mkdir outside
+check "setup refuses outside a repository" sh -c "cd outside && ! '$ciphora' --git-setup -k ../key 2>/dev/null"
+check "and writes nothing there" test -z "$(ls -A outside)"
+git init -q repo
+git -C repo config user.useConfigOnly true
+echo 'keep me' > repo/.gitattributes
+git -C repo config --local core.editor true
+setup_said=$(cd repo && "$ciphora" --git-setup -k ../key)
+check "setup says what it wrote" grep -q 'filter.ciphora.process' <<< "$setup_said"
+check "the process filter" test "$(git -C repo config filter.ciphora.process)" = "$ciphora --git-filter -k $work/key"
+check "the filter is required" test "$(git -C repo config filter.ciphora.required)" = true
+check "the textconv" test "$(git -C repo config diff.ciphora.textconv)" = "$ciphora --git-textconv -k $work/key"
+check "what was there stays" test "$(git -C repo config core.editor)" = true
+check ".gitattributes keeps its lines and gets *.txt" \
+  test "$(cat repo/.gitattributes)" = $'keep me\n*.txt filter=ciphora diff=ciphora merge=ciphora -text'
+(cd repo && "$ciphora" --git-setup -q -k ../key '*.txt' 'notes/*.log')
+check "setup again adds only what is missing" \
+  test "$(cat repo/.gitattributes)" = $'keep me\n*.txt filter=ciphora diff=ciphora merge=ciphora -text\nnotes/*.log filter=ciphora diff=ciphora merge=ciphora -text'
+
+# add and commit many files.
+cp -r texts/. repo/
+git -C repo add -A && git -C repo commit -qm texts
+check "commit holds ciphora -e of every text" blobs_are_cipher_text repo HEAD repo
+check "other files are kept as they are" test "$(git -C repo cat-file blob HEAD:readme.md)" = "not enciphered"
+check "status is clean after add" test -z "$(git -C repo status --porcelain)"
+
+# A fresh clone with the filter, and one without.
+git clone -q --no-checkout repo clone
+(cd clone && "$ciphora" --git-setup -q -k ../key)
+git -C clone checkout -q main
+check "a clone with the filter checks out the texts" same_tree texts clone
+check "and sees no change" test -z "$(git -C clone status --porcelain)"
+git clone -q repo bare-clone
+check "a clone without the filter holds the cipher text" \
+  cmp -s bare-clone/bare.txt <(git -C repo cat-file blob HEAD:bare.txt)
+
+# Another branch, checked out and back.
+git -C clone checkout -q -b other
+echo "a line on other" >> clone/utf8.txt
+git -C clone rm -q notes/n1.txt
+git -C clone commit -qam other
+git -C clone checkout -q main
+check "checkout of main gives its texts" same_tree texts clone
+git -C clone checkout -q other
+check "checkout of other gives its change" test "$(tail -n 1 clone/utf8.txt)" = "a line on other"
+check "and its removal" test ! -e clone/notes/n1.txt
+check "other's commit holds cipher text" blobs_are_cipher_text clone other clone
+
+# diff and log -p show plain text, with the filter and without it.
+printf '\na new line\n' >> clone/bare.txt
+check "diff shows the plain text" grep -qx '+a new line' <(git -C clone diff)
+git -C clone commit -qam "one more line"
+check "log -p shows plain text" grep -qx '+a line on other' <(git -C clone log -p)
+git -C bare-clone config diff.ciphora.textconv "$ciphora --git-textconv -k $work/key"
+check "log -p shows plain text through the textconv alone" \
+  grep -q '^+Grüße, 東京' <(git -C bare-clone log -p)
+
+# stash.
+echo "half done" >> clone/notes/n2.txt
+git -C clone stash -q
+check "stash gives back the committed text" cmp -s clone/notes/n2.txt texts/notes/n2.txt
+git -C clone stash pop -q
+check "stash pop gives the change back" test "$(tail -n 1 clone/notes/n2.txt)" = "half done"
+git -C clone checkout -q -- notes/n2.txt
+
+# merge of changes to different files.
+git -C clone checkout -q -b left main
+echo "left" >> clone/notes/n3.txt && git -C clone commit -qam left
+git -C clone checkout -q -b right main
+echo "right" >> clone/notes/n4.txt && git -C clone commit -qam right
+check "the branches merge" git -C clone merge -q --no-edit left
+check "the merge holds both changes" \
+  test "$(tail -n 1 clone/notes/n3.txt)/$(tail -n 1 clone/notes/n4.txt)" = "left/right"
+check "the merge's blobs are cipher text" blobs_are_cipher_text clone HEAD clone
+
+# merge of changes to different lines of one file: merged as texts.
+git -C clone checkout -q -b up main
+printf 'first line changed\n%s\n' "$(tail -n +2 clone/long.txt | head -n 3)" > clone/short.txt
+git -C clone add short.txt && git -C clone commit -qm "short text"
+git -C clone checkout -q -b down
+sed -i '3s/.*/third line, down/' clone/short.txt && git -C clone commit -qam down
+git -C clone checkout -q up
+sed -i '1s/.*/first line, up/' clone/short.txt && git -C clone commit -qam up
+check "changes to one file merge" git -C clone merge -q --no-edit down
+check "as texts" test "$(sed -n '1p;3p' clone/short.txt | tr '\n' '/')" = "first line, up/third line, down/"
+check "into cipher text" blobs_are_cipher_text clone HEAD clone
+git -C clone checkout -q -b across down~1
+sed -i '1s/.*/first line, across/' clone/short.txt && git -C clone commit -qam across
+check "a conflict is one" sh -c "! git -C clone merge -q --no-edit up > /dev/null 2>&1"
+check "shown in plain text" grep -qx 'first line, across' clone/short.txt
+check "between markers" grep -q '^>>>>>>> theirs' clone/short.txt
+git -C clone merge --abort
+
+# A wrong key: each file refused, nothing of it in the work tree.
+git clone -q --no-checkout repo wrong
+(cd wrong && "$ciphora" --git-setup -q -k ../wrong.key)
+check "a required filter stops the checkout" sh -c "! git -C wrong checkout -q main 2>/dev/null"
+check "and no text was written" test -z "$(find wrong -name '*.txt' -size +0 -print -quit)"
+git -C wrong config filter.ciphora.required false
+rm -rf wrong/* && git -C wrong checkout -q -f main 2> wrong.err
+check "the key's advice is said once" test "$(grep -c 'check the files out again' wrong.err)" = 1
+check "the files refused are counted" grep -q 'files not deciphered' wrong.err
+check "every text was refused" grep -q '^ciphora: 30[0-9] files not deciphered' wrong.err
+check "what git wrote instead is the cipher text it keeps" blobs_are_work_tree wrong
+
+# A blob that is no cipher text (a text committed without the filter).
+plain_blob=$(git -C repo hash-object -w --no-filters "$work/texts/utf8.txt")
+git -C repo update-index --add --cacheinfo "100644,$plain_blob,plain.txt"
+git -C repo commit -qm "a text without the filter"
+git -C repo checkout -q -- plain.txt 2> plain.err
+check "a blob that is no cipher text is refused" test ! -e repo/plain.txt
+check "and said so" grep -q 'plain.txt: not deciphered: it is not cipher text' plain.err
+
+# No key at all: said once, and git adds nothing.
+git init -q nokey && (cd nokey && "$ciphora" --git-setup -q -k ../key 2>/dev/null)
+git -C nokey config filter.ciphora.process "$ciphora --git-filter"
+cp texts/notes/n1*.txt nokey/
+check "without a key add fails" sh -c "! git -C nokey add -A 2> nokey.err"
+check "the missing key is said once" test "$(grep -c 'no key' nokey.err)" = 1
+check "and nothing was added" test -z "$(git -C nokey ls-files)"
+
+# The per-file filters and the process give the same commits.
+for form in per-file process; do
+  git init -q "$form" && (cd "$form" && "$ciphora" --git-setup -q -k ../key)
+  cp -r texts/. "$form/"
+done
+git -C per-file config --unset filter.ciphora.process
+git -C per-file config filter.ciphora.clean "$ciphora -e -q -k $work/key"
+git -C per-file config filter.ciphora.smudge "$ciphora -d -q -k $work/key"
+for form in per-file process; do git -C "$form" add -A && git -C "$form" commit -qm same; done
+check "the per-file filters and the process make the same commit" \
+  test "$(git -C per-file rev-parse HEAD)" = "$(git -C process rev-parse HEAD)"
+
+# A large file streams through the filter, and comes back, in flat memory.
+mib=64
+peak=$(python3 "$here/FilterDriver.py" "$ciphora" key $mib)
+check "$mib MiB through clean and smudge" test -n "$peak"
+if [[ $memory == measured ]]; then
+  limit=$(((48 + 8 * $(nproc)) * 1024))
+  check "the filter's memory stays flat for $mib MiB ($peak KiB at its peak)" test "${peak:-999999999}" -lt "$limit"
+fi
+
+summary
