@@ -93,7 +93,6 @@ CASES = [
     (["--new-key", "folder/missing/new.key"], None, {}),
     (["-z"], None, {}),
     (["--foo=1", "-e"], None, {}),
-    (["-e", "-d"], None, {}),
     (["-q"], None, {}),
     (["-e", "--key=117032209004188"], None, {}),
     (["-e", "--key"], None, {}),
@@ -106,6 +105,15 @@ CASES = [
     (["--enc", "-qkkey", "--", "letter.txt"], None, {}),
     (["-ek", "key", "-o", "-", "letter.txt"], None, {}),
 ]
+
+
+def test_two_modes_are_refused_with_the_modes_it_has(native, tmp_path):
+    # The program names its git modes too, which the package does not have.
+    program = run([str(native), "-e", "-d"], _folder(tmp_path / "native"))
+    package = run(list(python_command()) + ["-e", "-d"], _folder(tmp_path / "python"))
+    assert program.status == package.status == 64
+    assert package.errors == "ciphora: choose one of -e, -d, -t, --new-key, -h and -V (see ciphora --help)\n"
+    assert program.errors.startswith("ciphora: choose one of -e, -d, -t, --new-key, ")
 
 
 @pytest.mark.parametrize("arguments, standard_input, environment", CASES, ids=[" ".join(c[0]) for c in CASES])

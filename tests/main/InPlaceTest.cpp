@@ -120,7 +120,8 @@ TEST_F(InPlace, WalkingATreeOfBothKindsPassesOverWhatIsDone) {
     const Outcome deciphered = Run("-d", {"-r", Name("tree")});
     EXPECT_EQ(deciphered.status, 0) << deciphered.errors;
     for (const auto& [name, text] : kLetters) {
-        const std::string passedOver = "ciphora: " + Name(name) + ": does not end in .cph; skipped\n";
+        // The walk joins names with the system's separator.
+        const std::string passedOver = Utf8Text(File(name).filename()) + ": does not end in .cph; skipped\n";
         EXPECT_EQ(deciphered.errors.find(passedOver) != std::string::npos, name != "tree/a.txt") << name;
         EXPECT_EQ(Read(name), text) << name;
     }
