@@ -19,6 +19,7 @@ void Spool::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
 }
 
 void Spool::WriteLocked(std::uint64_t offset, const void* data, std::size_t size) {
+    if (size == 0) return;  // an empty file's stream writes nothing, and may pass no buffer
     const std::uint64_t end = offset + size;
     try {
         if (!scratch_ && end > memoryLimit_) {

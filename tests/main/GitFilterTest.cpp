@@ -115,6 +115,7 @@ TEST(Spool, HoldsInMemoryThenInAScratchFileAndGivesEveryByteBack) {
         Spool spool(256);
         std::string expected;
         for (std::size_t i = 0; i < size; ++i) expected += static_cast<char>('a' + i % 26);
+        spool.WriteAt(0, nullptr, 0);  // an empty file's stream passes no buffer
         // The second half first, at its offset, as a worker may write it.
         spool.WriteAt(size / 2, expected.data() + size / 2, size - size / 2);
         spool.WriteAt(0, expected.data(), size / 2);
