@@ -12,6 +12,7 @@
 #include "ExitStatus.h"
 #include "KeySource.h"
 #include "PassWarnings.h"
+#include "cipher/CipherText.h"
 #include "support/FileTree.h"
 #include "support/PathParts.h"
 #include "support/TemporaryNames.h"
@@ -223,6 +224,7 @@ struct Result {
     const Job* job;
     std::string shownSource;
     std::string shownTarget;
+    bool standsAlready = false;  // the target holds this very result: a run cut short named it
 };
 
 // Results are named, and their sources removed, a batch at a time: the
@@ -297,6 +299,7 @@ void ResultBatch::Commit() {
 }
 
 bool ResultBatch::Name(Result& result) {
+    if (result.standsAlready) return true;
     try {
         switch (result.file->Place(result.job->target, options_.force)) {
             case NewFile::Placement::Placed: return true;
@@ -363,6 +366,8 @@ private:
     }
     // The folder of a job, said once when it is no longer what it was.
     std::shared_ptr<const Folder> FolderOf(const Job& job);
+    // Whether the target that stood before the job is its result.
+    static bool StandsAlready(const Folder& folder, const Job& job, const EntryInfo& standing, const NewFile& result);
     // The report of the pass, or what it failed by (said already).
     std::variant<PassReport, Failure> Convert(PassInput& input, NewFile& result, const std::string& source,
                                               const std::string& target);
@@ -426,9 +431,13 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
     }
     if (standing.kind != PathKind::Missing && standing.kind != PathKind::File)
         return Refused(target, "is not a regular file; not replaced", Failure::OutputUnwritten);
-    if (standing.kind != PathKind::Missing && !options_.force)
-        return Refused(target, "exists; -f replaces it", Failure::OutputUnwritten);
     const bool deciphering = options_.action == Options::Action::Decipher;
+    // A target that stands is this job's own result when a run was cut short
+    // between naming it and removing the source; anything else is only
+    // replaced with -f. Enciphering knows the size it would have.
+    const bool mayStandAlready = standing.kind == PathKind::File && !options_.force;
+    if (mayStandAlready && !deciphering && standing.size != CipherTextSize(job.source.size))
+        return Refused(target, "exists; -f replaces it", Failure::OutputUnwritten);
     std::unique_ptr<PassInput> input;
     try {
         input = std::make_unique<PassInput>(folder->OpenFile(job.name, job.source.identity), deciphering, true);
@@ -463,11 +472,22 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
             return Refused(source, "not deciphered: " + *damage + " (--no-check takes what it gives)",
                            Failure::FileRefused);
     }
+    if (mayStandAlready && !StandsAlready(*folder, job, standing, *result))
+        return Refused(target, "exists; -f replaces it", Failure::OutputUnwritten);
     PassReport warned = *report;
     warned.text = {};
     WarnAbout(warned, key_, source + ": ", messages_);
-    batch_.Add({folder, std::move(input), std::move(result), &job, source, target});
+    if (mayStandAlready) messages_.Notice(target + ": holds this result already; taken as it stands");
+    batch_.Add({folder, std::move(input), std::move(result), &job, source, target, mayStandAlready});
     return std::nullopt;
+}
+
+bool JobRunner::StandsAlready(const Folder& folder, const Job& job, const EntryInfo& standing, const NewFile& result) {
+    try {
+        return result.MatchedBy(folder.OpenFile(job.target, standing.identity));
+    } catch (const RuntimeError&) {
+        return false;  // gone or changed since it was looked at: not this job's result
+    }
 }
 
 }  // namespace

@@ -107,6 +107,11 @@ public:
     // kept, and the modification time, which it takes when it is placed.
     void TakeOver(const NewFileTraits& source);
 
+    // Whether `other` is what this file would be once placed: of the same
+    // owner (so another user's file never passes for it) and holding the
+    // very bytes written to it. Failures to read either raise ReadFailure.
+    bool MatchedBy(const SystemFile& other) const;
+
     enum class Placement { Placed, Exists, NotRegular };
     // Gives it the name `name` in its folder: only when nothing stands there,
     // or, with `replace`, in place of a regular file (never of a link, a

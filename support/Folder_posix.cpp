@@ -198,14 +198,14 @@ int LinkUnnamed(int descriptor, int folder, const std::string& name) {
 
 NewFile::NewFile(const Folder& folder, const std::string& name) : folder_(folder) {
     const int at = Descriptor(folder.handle_);
-    int descriptor = ::openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int descriptor = ::openat(at, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (descriptor < 0 && UnnamedFilesUnsupported(errno)) {
         // A hidden, locked name instead: the lock tells a cleaner that the
         // file is being written.
         do {
             temporaryName_ = NewTemporaryName(name);
             descriptor =
-                ::openat(at, temporaryName_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+                ::openat(at, temporaryName_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
         } while (descriptor < 0 && errno == EEXIST);
         if (descriptor < 0) temporaryName_.clear();
     }

@@ -131,6 +131,25 @@ TEST_F(InPlaceSafety, APlantedTargetLinkIsNeverWrittenThrough) {
     EXPECT_EQ(program.Read("tree/a.txt"), "the user's letter\n");
 }
 
+// A target holding the very cipher text of its source passes for a
+// result that a run cut short left, but only when it is owned as that
+// result would be: another user's copy never makes root remove a source.
+TEST_F(InPlaceSafety, AnotherUsersTargetNeverPassesForAResultLeftBehind) {
+    ROOT_ONLY();
+    const std::string letter = "root's letter\n";
+    Put("sticky/a.txt", letter);
+    Put("sticky/a.txt.cph", Enciphered(letter));
+    ASSERT_EQ(::chown(Path("sticky/a.txt.cph").c_str(), kOtherUser, kOtherUser), 0);
+    const Outcome outcome = Run("-e", {Path("sticky/a.txt")});
+    EXPECT_EQ(outcome.status, 73);
+    EXPECT_EQ(outcome.errors, "ciphora: " + Path("sticky/a.txt.cph") + ": exists; -f replaces it\n");
+    EXPECT_EQ(program.Read("sticky/a.txt"), letter);
+
+    ASSERT_EQ(::chown(Path("sticky/a.txt.cph").c_str(), 0, 0), 0);
+    EXPECT_EQ(Run("-e", {Path("sticky/a.txt")}).status, 0);
+    EXPECT_FALSE(fs::exists(Path("sticky/a.txt")));
+}
+
 // The name is the result's fault, not the source's: said of the result,
 // and the status of an output not written.
 TEST_F(InPlaceSafety, AResultNameTooLongIsTheOutputsFailure) {

@@ -154,6 +154,47 @@ TEST_F(InPlace, OneFileFailingLeavesTheOthersDoneAndGivesTheFirstFailuresStatus)
     EXPECT_EQ(Read("tree/a.txt"), kLetters.at("tree/a.txt"));
 }
 
+// A run cut short after naming a result and before removing its source
+// leaves both; the next run finds its own result standing and finishes the
+// pair, where a target of other contents (even of the same size) stays
+// refused.
+TEST_F(InPlace, ARunCutShortBeforeRemovingItsSourcesIsFinishedByTheNext) {
+    const std::string text = kLetters.at("tree/a.txt");
+    struct Case {
+        std::string action, source, target, standing;
+        bool keep;
+        int status;
+    };
+    const std::string cipher = Enciphered(text);
+    std::string otherCipher = cipher;
+    otherCipher[0] = otherCipher[0] == '0' ? '1' : '0';
+    std::string otherText = text;
+    otherText[0] = 'F';
+    const std::vector<Case> cases{
+        {"-e", "tree/a.txt", "tree/a.txt.cph", cipher, false, 0},
+        {"-e", "tree/a.txt", "tree/a.txt.cph", cipher, true, 0},
+        {"-e", "tree/a.txt", "tree/a.txt.cph", otherCipher, false, 73},
+        {"-d", "tree/a.txt.cph", "tree/a.txt", text, false, 0},
+        {"-d", "tree/a.txt.cph", "tree/a.txt", otherText, false, 73},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action + " " + c.standing);
+        program.Write(c.source, c.action == "-e" ? text : cipher);
+        program.Write(c.target, c.standing);
+        std::vector<std::string> arguments{Name(c.source)};
+        if (c.keep) arguments.push_back("--keep");
+        const Outcome outcome = Run(c.action, arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        const std::string said =
+            c.status == 0 ? "holds this result already; taken as it stands" : "exists; -f replaces it";
+        EXPECT_EQ(outcome.errors, "ciphora: " + Name(c.target) + ": " + said + "\n");
+        EXPECT_EQ(Read(c.target), c.standing);
+        EXPECT_EQ(Exists(c.source), c.keep || c.status != 0);
+        std::error_code ignored;
+        fs::remove(File(c.source), ignored);
+    }
+}
+
 TEST_F(InPlace, TheKeyAndTheLogAreNeverEncipheredAway) {
     const Outcome outcome = Run("-e", {"--log", program.Path("log"), program.Path("key"), Name("tree/a.txt")});
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
