@@ -204,8 +204,7 @@ NewFile::NewFile(const Folder& folder, const std::string& name) : folder_(folder
         // file is being written.
         do {
             temporaryName_ = NewTemporaryName(name);
-            descriptor =
-                ::openat(at, temporaryName_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+            descriptor = ::openat(at, temporaryName_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
         } while (descriptor < 0 && errno == EEXIST);
         if (descriptor < 0) temporaryName_.clear();
     }
