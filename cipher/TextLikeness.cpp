@@ -131,6 +131,17 @@ std::optional<int> ShiftToText(const std::array<std::uint64_t, 256>& histogram, 
     return best;
 }
 
+// Whether `n` bytes counted by value spread as evenly as random bytes: the
+// chi-square of their counts against an even spread within eight of its
+// standard deviations (sqrt(2 * 255)) of its mean (255).
+bool SpreadLikeNoise(const std::array<std::uint64_t, 256>& counts, std::uint64_t n) {
+    if (n == 0) return true;
+    double squares = 0;
+    for (const std::uint64_t count : counts) squares += static_cast<double>(count) * static_cast<double>(count);
+    const double chiSquare = 256.0 * squares / static_cast<double>(n) - static_cast<double>(n);
+    return chiSquare <= 255.0 + 8.0 * 22.59;
+}
+
 }  // namespace
 
 void TextLikeness::See(std::uint64_t offset, const void* data, std::size_t size) {
@@ -154,6 +165,8 @@ TextVerdict TextLikeness::Verdict() const {
     TextVerdict verdict;
     verdict.shift = ShiftToText(counts_, std::string_view(start_).substr(0, static_cast<std::size_t>(seen_)));
     verdict.looksLikeText = 100 * controls <= seen_ && !verdict.shift;
+    verdict.sure = seen_ == 0 || seen_ >= kSurelyJudged;
+    verdict.looksLikeNoise = SpreadLikeNoise(counts_, seen_);
     return verdict;
 }
 

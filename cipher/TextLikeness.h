@@ -20,6 +20,12 @@ struct TextVerdict {
     // up by the same amount, that amount (1 to 255): what deciphering with a
     // wrong first key group gives, as the first stage adds that group.
     std::optional<int> shift;
+    // Long enough for a wrong key to show: shorter texts pass for text by
+    // chance too often (docs/judge.md).
+    bool sure = true;
+    // Its bytes spread over the values as evenly as a wrong key leaves them;
+    // binary data with a structure of its own (a file of zeros) does not.
+    bool looksLikeNoise = true;
 };
 
 // Judges the start of a plain text, its first 64 KiB, as a wrong key would
@@ -30,6 +36,8 @@ struct TextVerdict {
 class TextLikeness {
 public:
     static constexpr std::uint64_t kLooked = 64u << 10;
+    // The shortest text whose verdict is sure.
+    static constexpr std::uint64_t kSurelyJudged = 192;
 
     void See(std::uint64_t offset, const void* data, std::size_t size);
     TextVerdict Verdict() const;

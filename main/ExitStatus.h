@@ -16,6 +16,7 @@ enum ExitStatus : int {
     kExitNoInput = 66,     // input file missing
     kExitCantCreate = 73,  // output could not be written
     kExitIoError = 74,     // the log could not be written
+    kExitTempFail = 75,    // in place, a file another run was working on, left to it
 };
 
 // What can go wrong in the options form. Each kind ends a run with its own
@@ -27,6 +28,7 @@ enum class Failure {
     InputMissing,     // no file of that name, or a folder on its way missing
     InputUnreadable,  // an input that cannot be opened or read, no regular file, no cipher text
     FileRefused,      // in place, a file left as it stands: see InPlaceFiles.h
+    HeldElsewhere,    // in place, a file another run holds: run again once it is done
     NotSound,         // -t: cipher text that is not sound, or does not decipher to text
     OutputUnwritten,  // an output, a result in place, or the reports of -t
     LogUnwritten,     // the log that --log names
@@ -44,6 +46,7 @@ constexpr int StatusOf(Failure failure) {
         case Failure::FileRefused:
         case Failure::NotSound: return kExitDataError;
         case Failure::OutputUnwritten: return kExitCantCreate;
+        case Failure::HeldElsewhere: return kExitTempFail;
         case Failure::LogUnwritten:
         case Failure::HelpUnwritten: return kExitIoError;
         case Failure::Conflicts: return kExitConflicts;

@@ -22,6 +22,12 @@ namespace ciphora {
 
 namespace {
 
+// What a run says of a name that only looks like one of its temporary files.
+constexpr const char* kNotOurTemporary = "has the form of a temporary file's name but is not one; not removed";
+
+// What a run says of a file that another run is working on.
+constexpr const char* kHeldElsewhere = "is being worked on by another run; left to it";
+
 // A file to encipher or decipher where it lies, and the name of what it
 // becomes beside it.
 struct Job {
@@ -55,6 +61,7 @@ public:
         // The key and the log are never enciphered away, whatever name they go by.
         for (const std::optional<std::string>& kept : {options_.keyFile, options_.logFile})
             if (kept && *kept != "-") RememberKept(*kept);
+        if (options_.logFile) RememberLogPlace(*options_.logFile);
     }
 
     void AddOperand(const std::string& typed) {
@@ -94,6 +101,7 @@ public:
             if (!tree_.Reach(folder)->RemoveIfAbandoned(name))
                 Skip(path, "is the temporary file of a write under way; skipped");
         } else if (info.kind == PathKind::File) {
+            if (LooksTemporaryOnly(name)) Skip(path, kNotOurTemporary);
             AddFile(folder, name, info, path, Found::ByTheWalk);
         } else if (info.kind == PathKind::Missing) {
             Refuse(path, "vanished while the run went on; not done", Failure::FileRefused);
@@ -124,6 +132,19 @@ private:
     }
     void Skip(const std::string& path, const std::string& why) { messages_.Notice(ShownName(path) + ": " + why); }
 
+    // The log may be made while the walk goes on: it is known by its place.
+    void RememberLogPlace(const std::string& path) {
+        const PathParts parts = SplitPath(path);
+        try {
+            logPlace_ = {Folder::Open(parts.directory).Identity(), parts.name};
+        } catch (const RuntimeError&) {
+            // No folder there: nothing of the walk's can be the log.
+        }
+    }
+    bool IsLog(FolderTree::Index folder, const std::string& name) const {
+        return logPlace_ && logPlace_->second == name && logPlace_->first == tree_.Identity(folder);
+    }
+
     void RememberKept(const std::string& path) {
         try {
             kept_.insert(SystemFile::OpenToProbe(path).Identity());
@@ -148,6 +169,8 @@ private:
         for (const std::string& name : open->Names())
             if (IsTemporaryName(name) && !open->RemoveIfAbandoned(name))
                 Skip(Joined(tree_.Path(folder), name), "is the temporary file of a write under way; skipped");
+            else if (LooksTemporaryOnly(name))
+                Skip(Joined(tree_.Path(folder), name), kNotOurTemporary);
     }
 
     void AddFolder(const std::string& path) {
@@ -185,11 +208,15 @@ private:
     void AddFile(FolderTree::Index folder, const std::string& name, const EntryInfo& info, const std::string& path,
                  Found found) {
         if (!files_.insert(info.identity).second) return;
-        if (kept_.contains(info.identity)) return Skip(path, "is the key file or the log; skipped");
+        if (kept_.contains(info.identity) || IsLog(folder, name))
+            return Skip(path, "is the key file or the log; skipped");
         const std::string& suffix = options_.Suffix();
         const bool suffixed = name.size() > suffix.size() && name.ends_with(suffix);
         if (options_.action == Options::Action::Encipher) {
-            if (suffixed) return Skip(path, "already ends in " + ShownName(suffix) + "; skipped");
+            if (suffixed && found == Found::ByTheWalk)
+                return Skip(path, "already ends in " + ShownName(suffix) + "; skipped");
+            if (suffixed)
+                return Refuse(path, "already ends in " + ShownName(suffix) + "; not enciphered", Failure::FileRefused);
             jobs_.push_back({folder, name, name + suffix, info, path, path + suffix});
             return;
         }
@@ -213,7 +240,14 @@ private:
     IdentitySet files_;
     IdentitySet folders_;
     IdentitySet kept_;
-    std::uint64_t device_ = 0;  // of the folder being walked, for -x
+    std::optional<std::pair<FileIdentity, std::string>> logPlace_;  // its folder and its name there
+    std::uint64_t device_ = 0;                                      // of the folder being walked, for -x
+};
+
+// A source opened and locked, and what guards it that its result takes over.
+struct HeldSource {
+    std::unique_ptr<PassInput> input;
+    FileSecurity security;
 };
 
 // A result written and waiting for its name, and the source it replaces.
@@ -222,9 +256,10 @@ struct Result {
     std::unique_ptr<PassInput> source;  // held open, to see that nothing was written to it since
     std::unique_ptr<NewFile> file;
     const Job* job;
+    std::optional<SystemFile> standing;  // the target that holds this very result, held likewise
     std::string shownSource;
     std::string shownTarget;
-    bool standsAlready = false;  // the target holds this very result: a run cut short named it
+    bool sourceStays = false;  // beside a result too short to tell a wrong key by
 };
 
 // Results are named, and their sources removed, a batch at a time: the
@@ -292,14 +327,14 @@ void ResultBatch::Commit() {
         FailAll(named.empty() ? written : named, error);
         named.clear();
     }
-    if (!options_.keep)
-        for (const Result* result : named) RemoveSource(*result);
+    for (const Result* result : named)
+        if (!options_.keep && !result->sourceStays) RemoveSource(*result);
     results_.clear();
     bytes_ = 0;
 }
 
 bool ResultBatch::Name(Result& result) {
-    if (result.standsAlready) return true;
+    if (result.standing) return true;
     try {
         switch (result.file->Place(result.job->target, options_.force)) {
             case NewFile::Placement::Placed: return true;
@@ -366,11 +401,19 @@ private:
     }
     // The folder of a job, said once when it is no longer what it was.
     std::shared_ptr<const Folder> FolderOf(const Job& job);
-    // Whether the target that stood before the job is its result.
-    static bool StandsAlready(const Folder& folder, const Job& job, const EntryInfo& standing, const NewFile& result);
+    // The source of a job, held so that no other run takes it up until it
+    // is removed; or what it failed by (said already).
+    std::variant<HeldSource, Failure> OpenSource(const Folder& folder, const Job& job, const std::string& shown);
+    // The target that stood before the job, held, when it is the job's
+    // result; nothing when it is not, or another run holds it.
+    std::optional<SystemFile> StandingResult(const Folder& folder, const Job& job, const EntryInfo& standing,
+                                             const NewFile& result, bool& heldElsewhere);
     // The report of the pass, or what it failed by (said already).
-    std::variant<PassReport, Failure> Convert(PassInput& input, NewFile& result, const std::string& source,
+    std::variant<PassReport, Failure> Convert(HeldSource& held, NewFile& result, const std::string& source,
                                               const std::string& target);
+    // The judge's word on a deciphered result: nothing when it may take
+    // its source's place.
+    std::optional<Failure> Judge(const PassReport& report, const std::string& source);
 
     const Options& options_;
     const CipherKey& key_;
@@ -398,15 +441,21 @@ std::shared_ptr<const Folder> JobRunner::FolderOf(const Job& job) {
     }
 }
 
-std::variant<PassReport, Failure> JobRunner::Convert(PassInput& input, NewFile& result, const std::string& source,
+std::variant<PassReport, Failure> JobRunner::Convert(HeldSource& held, NewFile& result, const std::string& source,
                                                      const std::string& target) {
+    PassInput& input = *held.input;
     try {
-        result.TakeOver(input.Traits(true));
         const PassReport report =
             RunPass(kernel_, DirectionOf(options_), {input.Source(), input.Positioned(), result.Sink(), &result.Sink()},
                     progress_.From(done_));
         progress_.Finish();
+        result.TakeOver(input.Traits(true), held.security);
         return report;
+    } catch (const SecurityNotKept& failure) {
+        progress_.Finish();
+        messages_.FileError(source,
+                            "not done: its result cannot be given " + failure.Piece() + ": " + failure.SystemText());
+        return Failure::OutputUnwritten;
     } catch (const ReadFailure& failure) {
         progress_.Finish();
         messages_.FileError(source, failure.SystemText());
@@ -438,55 +487,92 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
     const bool mayStandAlready = standing.kind == PathKind::File && !options_.force;
     if (mayStandAlready && !deciphering && standing.size != CipherTextSize(job.source.size))
         return Refused(target, "exists; -f replaces it", Failure::OutputUnwritten);
-    std::unique_ptr<PassInput> input;
-    try {
-        input = std::make_unique<PassInput>(folder->OpenFile(job.name, job.source.identity), deciphering, true);
-        // Its other names would keep the text that this one no longer holds
-        // (with --keep, this one keeps it too).
-        if (const std::uint64_t links = input->Links(); links > 1 && !options_.force && !options_.keep)
-            return Refused(source, "has " + std::to_string(links - 1) + " other link(s); unchanged",
-                           Failure::FileRefused);
-    } catch (const NameChanged&) {
-        return Refused(source, "changed while the run went on; not done", Failure::FileRefused);
-    } catch (const RuntimeError& error) {
-        return Refused(source, error.SystemText(), OpeningFailure(error));
-    }
+    std::variant<HeldSource, Failure> opened = OpenSource(*folder, job, source);
+    if (const Failure* failure = std::get_if<Failure>(&opened)) return *failure;
+    HeldSource& held = std::get<HeldSource>(opened);
     std::unique_ptr<NewFile> result;
     try {
         result = std::make_unique<NewFile>(*folder, job.target);
     } catch (const RuntimeError& error) {
         return Refused(target, error.SystemText(), Failure::OutputUnwritten);
     }
-    const std::variant<PassReport, Failure> conversion = Convert(*input, *result, source, target);
+    const std::variant<PassReport, Failure> conversion = Convert(held, *result, source, target);
     if (const Failure* failure = std::get_if<Failure>(&conversion)) return *failure;
-    const PassReport* report = &std::get<PassReport>(conversion);
-    // The cipher text is all there is of the file until its result stands:
-    // a result that may have lost something does not take its place.
-    if (deciphering && !options_.noCheck) {
-        if (!report->text.looksLikeText)
-            return Refused(source,
-                           "not deciphered: what it deciphers to does not look like text; " +
-                               WrongKeyWords(report->text, key_) + " (--no-check takes it as it is)",
-                           Failure::FileRefused);
-        if (const std::optional<std::string> damage = Damage(*report))
-            return Refused(source, "not deciphered: " + *damage + " (--no-check takes what it gives)",
-                           Failure::FileRefused);
+    const PassReport& report = std::get<PassReport>(conversion);
+    if (deciphering && !options_.noCheck)
+        if (const std::optional<Failure> refused = Judge(report, source)) return refused;
+    std::optional<SystemFile> standingResult;
+    if (mayStandAlready) {
+        bool heldElsewhere = false;
+        standingResult = StandingResult(*folder, job, standing, *result, heldElsewhere);
+        if (heldElsewhere) return Refused(target, kHeldElsewhere, Failure::HeldElsewhere);
+        if (!standingResult) return Refused(target, "exists; -f replaces it", Failure::OutputUnwritten);
     }
-    if (mayStandAlready && !StandsAlready(*folder, job, standing, *result))
-        return Refused(target, "exists; -f replaces it", Failure::OutputUnwritten);
-    PassReport warned = *report;
+    PassReport warned = report;
     warned.text = {};
     WarnAbout(warned, key_, source + ": ", messages_);
-    if (mayStandAlready) messages_.Notice(target + ": holds this result already; taken as it stands");
-    batch_.Add({folder, std::move(input), std::move(result), &job, source, target, mayStandAlready});
+    if (standingResult) messages_.Notice(target + ": holds this result already; taken as it stands");
+    // Short texts pass for text by chance: with a wrong key, the cipher text
+    // would be all that is left of the file.
+    const bool sourceStays = deciphering && !options_.noCheck && !options_.keep && !report.text.sure;
+    if (sourceStays)
+        messages_.Caution(source + ": kept beside its result: " + std::to_string(report.deciphered.plainLength) +
+                          " byte(s) are too few to tell a wrong key from the right one (--no-check removes it)");
+    batch_.Add({folder, std::move(held.input), std::move(result), &job, std::move(standingResult), source, target,
+                sourceStays});
     return std::nullopt;
 }
 
-bool JobRunner::StandsAlready(const Folder& folder, const Job& job, const EntryInfo& standing, const NewFile& result) {
+std::variant<HeldSource, Failure> JobRunner::OpenSource(const Folder& folder, const Job& job,
+                                                        const std::string& shown) {
     try {
-        return result.MatchedBy(folder.OpenFile(job.target, standing.identity));
+        SystemFile file = folder.OpenFile(job.name, job.source.identity);
+        // Held until it is removed; whoever held it before may have removed
+        // it since this run opened it.
+        if (!file.TryLock()) return Refused(shown, kHeldElsewhere, Failure::HeldElsewhere);
+        if (folder.Look(job.name).identity != job.source.identity) throw NameChanged();
+        FileSecurity security = FileSecurity::Of(file);
+        auto input = std::make_unique<PassInput>(std::move(file), options_.action == Options::Action::Decipher, true);
+        // Its other names would keep the text that this one no longer holds
+        // (with --keep, this one keeps it too).
+        if (const std::uint64_t links = input->Links(); links > 1 && !options_.force && !options_.keep)
+            return Refused(shown, "has " + std::to_string(links - 1) + " other link(s); unchanged",
+                           Failure::FileRefused);
+        return HeldSource{std::move(input), std::move(security)};
+    } catch (const NameChanged&) {
+        return Refused(shown, "changed while the run went on; not done", Failure::FileRefused);
+    } catch (const RuntimeError& error) {
+        return Refused(shown, error.SystemText(), OpeningFailure(error));
+    }
+}
+
+std::optional<Failure> JobRunner::Judge(const PassReport& report, const std::string& source) {
+    // The cipher text is all there is of the file until its result stands:
+    // a result that may have lost something does not take its place.
+    if (!report.text.looksLikeText)
+        return Refused(source,
+                       "not deciphered: what it deciphers to does not look like text; " +
+                           WhyNotTextWords(report.text, key_) + " (--no-check takes it as it is)",
+                       Failure::FileRefused);
+    if (const std::optional<std::string> damage = Damage(report))
+        return Refused(source, "not deciphered: " + *damage + " (--no-check takes what it gives)",
+                       Failure::FileRefused);
+    return std::nullopt;
+}
+
+std::optional<SystemFile> JobRunner::StandingResult(const Folder& folder, const Job& job, const EntryInfo& standing,
+                                                    const NewFile& result, bool& heldElsewhere) {
+    try {
+        SystemFile file = folder.OpenFile(job.target, standing.identity);
+        // Another run's result, whose source that run has yet to remove.
+        if (!file.TryLock()) {
+            heldElsewhere = true;
+            return std::nullopt;
+        }
+        if (folder.Look(job.target).identity != standing.identity || !result.MatchedBy(file)) return std::nullopt;
+        return file;
     } catch (const RuntimeError&) {
-        return false;  // gone or changed since it was looked at: not this job's result
+        return std::nullopt;  // gone or changed since it was looked at: not this job's result
     }
 }
 

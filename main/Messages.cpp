@@ -16,13 +16,16 @@ void ShowOnStandardError(std::string_view text) {
 }
 
 void Messages::Say(const std::string& message) {
-    ShowOnStandardError("ciphora: " + message + "\n");
+    // Whatever a message quotes, it stays one line, the same here and in the log.
+    const std::string line = OneLine(message);
+    ShowOnStandardError("ciphora: " + line + "\n");
     if (!logFile_ || logFailed_) return;
     try {
-        LogFile::Open(*logFile_).Append(message, LocalCalendarTime(std::time(nullptr)));
+        LogFile::OpenRegular(*logFile_).Append(line, LocalCalendarTime(std::time(nullptr)));
     } catch (const RuntimeError& error) {
         logFailed_ = true;
-        ShowOnStandardError("ciphora: cannot write the log " + ShownName(*logFile_) + ": " + error.SystemText() + "\n");
+        ShowOnStandardError(
+            "ciphora: " + OneLine("cannot write the log " + ShownName(*logFile_) + ": " + error.SystemText()) + "\n");
     }
 }
 

@@ -10,7 +10,9 @@ namespace ciphora {
 void ShowOnStandardError(std::string_view text);
 
 // The messages of the options form: "ciphora: <message>" on standard error,
-// and an entry in the log when --log names one. A log that cannot be written
+// and an entry in the log when --log names one, each one line with its
+// control characters escaped (OneLine). The log is a regular file reached by
+// its own name, never a link, FIFO or device. A log that cannot be written
 // is said once, and ends the run with status 74.
 class Messages {
 public:

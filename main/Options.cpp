@@ -101,8 +101,9 @@ std::optional<std::string> Conflict(const Options& options) {
     if (options.recursive && !walks) return "-r goes with -i or -t";
     if (options.oneFileSystem && !options.recursive) return "-x goes with -r";
     if (options.suffix && !walks) return "-S goes with -i or -t";
-    if (options.Suffix().empty() || options.Suffix().find_first_of("/\\") != std::string::npos)
-        return "the suffix must be a name's ending, not empty";
+    if (options.Suffix().empty()) return "the suffix must be a name's ending, not empty";
+    if (options.Suffix().find_first_of("/\\") != std::string::npos)
+        return "the suffix must be a name's ending, without / or \\";
     if (Ciphers(options) && !options.inPlace && options.inputs.size() > 1)
         return "one input at most; -i enciphers or deciphers many files in place";
     if (options.action == Options::Action::NewKey && !options.inputs.empty()) return "--new-key takes no input";

@@ -22,7 +22,8 @@ StreamProgress RunProgress::From(std::uint64_t before) {
     };
 }
 
-std::string WrongKeyWords(const TextVerdict& verdict, const CipherKey& key) {
+std::string WhyNotTextWords(const TextVerdict& verdict, const CipherKey& key) {
+    if (!verdict.shift && !verdict.looksLikeNoise) return "it looks like binary data, which a wrong key does not give";
     std::string words = "the key may be wrong";
     if (verdict.shift)
         words += ": the first group looks off by " + std::to_string(FirstGroupOffBy(key.values[0], *verdict.shift));
@@ -53,7 +54,7 @@ void WarnAbout(const PassReport& report, const CipherKey& key, const std::string
     if (report.deciphered.unfinishedDigits > 0) messages.Warning(prefix + UnfinishedCodeWords(report));
     if (report.reducedCodes > 0) messages.Warning(prefix + ReducedCodesWords(report));
     if (!report.text.looksLikeText)
-        messages.Warning(prefix + "the deciphered text does not look like text; " + WrongKeyWords(report.text, key));
+        messages.Warning(prefix + "the deciphered text does not look like text; " + WhyNotTextWords(report.text, key));
 }
 
 }  // namespace ciphora

@@ -28,8 +28,8 @@ private:
 
 // What a text that does not look like text says of the key that deciphered
 // it: "the key may be wrong", and how far its first group looks off when the
-// text looks shifted.
-std::string WrongKeyWords(const TextVerdict& verdict, const CipherKey& key);
+// text looks shifted; or that it is binary data, which the right key gives.
+std::string WhyNotTextWords(const TextVerdict& verdict, const CipherKey& key);
 
 // What a pass found that the cipher text lost: a last code cut short, or
 // codes above 255 that no cipher writes; nothing when it is whole.

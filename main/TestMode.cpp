@@ -39,6 +39,7 @@ std::string Report(const CipherTextCheck& check, CipherTextEncoding encoding, co
     if (encoding != CipherTextEncoding::Bytes) line += ", in " + EncodingName(encoding);
     if (!verdict) return line;
     if (verdict->looksLikeText) return line + "; deciphers to text";
+    if (!verdict->shift && !verdict->looksLikeNoise) return line + "; deciphers to binary data, not text";
     line += "; deciphers to bytes that do not look like text: wrong key?";
     if (verdict->shift)
         line += " the first group looks off by " + std::to_string(FirstGroupOffBy(key->values[0], *verdict->shift));

@@ -57,10 +57,27 @@ void FolderTree::Descend(Index folder) {
         if (root.Identity() != node.identity) throw NameChanged();
         open = std::make_shared<const Folder>(std::move(root));
     } else {
-        open = std::make_shared<const Folder>(chain_.back().open->Child(node.name, node.identity));
+        open = std::make_shared<const Folder>(ChildFoundAgain(*chain_.back().open, folder));
     }
     chain_.push_back({folder, std::move(open)});
     if (chain_.size() > kHeldFolders) chain_[chain_.size() - 1 - kHeldFolders].open.reset();
+}
+
+Folder FolderTree::ChildFoundAgain(const Folder& parent, Index folder) {
+    Node& node = nodes_[folder];
+    try {
+        return parent.Child(node.name, node.identity);
+    } catch (const NameChanged&) {
+        // Renamed within its folder, it is still the folder walked: it is
+        // found by what it is, never by what took its old name.
+        for (const std::string& name : parent.Names()) {
+            const EntryInfo info = parent.Look(name);
+            if (info.kind != PathKind::Folder || info.identity != node.identity) continue;
+            node.name = name;
+            return parent.Child(name, node.identity);
+        }
+        throw;
+    }
 }
 
 void WalkTree(FolderTree& tree, FolderTree::Index root, TreeVisitor& visitor) {

@@ -29,7 +29,8 @@ std::optional<std::string> LinkEnd(const std::string& path);
 // The folders of a walk. Each is reached again only from the folder that
 // holds it and is checked to be the folder it was, so a folder swapped for
 // a link, or moved away, while the run goes on is refused, never followed;
-// a folder held open stays the one walked, whatever name it is given. No
+// a folder held open stays the one walked, whatever name it is given, and
+// one renamed within its folder is found again under its new name. No
 // path grows with the depth: trees deeper than the system's limit on a
 // path's length are reached whole.
 class FolderTree {
@@ -70,6 +71,9 @@ private:
 
     void Climb();
     void Descend(Index folder);
+    // The folder `folder` in `parent`, under its name or, when it was
+    // renamed within `parent`, under its new one.
+    Folder ChildFoundAgain(const Folder& parent, Index folder);
 
     std::vector<Node> nodes_;
     std::vector<Level> chain_;  // from a root down to the folder reached last

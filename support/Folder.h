@@ -9,6 +9,7 @@
 
 #include "ByteStreams.h"
 #include "FileErrors.h"
+#include "FileSecurity.h"
 #include "SystemFile.h"
 
 namespace ciphora {
@@ -101,11 +102,13 @@ public:
 
     // Where its bytes go; failures raise WriteFailure.
     PositionedSink& Sink() { return sink_; }
-    // Gives it what a file made from another one takes over: the owner and
-    // group where the process may give them (root), the permission bits,
-    // less set-user-ID and set-group-ID when the owner or group could not be
-    // kept, and the modification time, which it takes when it is placed.
-    void TakeOver(const NewFileTraits& source);
+    // Gives it, once its bytes are written (a write may take set-user-ID
+    // bits and file capabilities away), what a file made from another one
+    // keeps of it: the owner and group, what guards it beyond its permission
+    // bits, those bits, and the modification time, which it takes when it is
+    // placed. SecurityNotKept when any of them cannot be given: such a file
+    // must not take its source's place.
+    void TakeOver(const NewFileTraits& source, const FileSecurity& security);
 
     // Whether `other` is what this file would be once placed: of the same
     // owner (so another user's file never passes for it) and holding the

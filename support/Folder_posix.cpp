@@ -149,7 +149,8 @@ SystemFile Folder::OpenFile(const std::string& name, const FileIdentity& expecte
     const int descriptor =
         ::openat(Descriptor(handle_), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
-        if (errno == ELOOP) throw NameChanged();
+        // A link, or a socket (which no one opens), stands there now.
+        if (errno == ELOOP || errno == ENXIO) throw NameChanged();
         throw FileError(errno, path);
     }
     SystemFile file = SystemFile::Adopt(descriptor, path);
@@ -210,14 +211,16 @@ NewFile::NewFile(const Folder& folder, const std::string& name) : folder_(folder
     }
     if (descriptor < 0) throw WriteFailure(FileError(errno, folder.Path()));
     file_ = SystemFile::Adopt(descriptor, folder.Path());
-    if (!temporaryName_.empty()) static_cast<void>(file_->TryLock());
+    // Locked until it is let go: a cleaner sees a write under way, and
+    // another run judging the pair it belongs to leaves it alone.
+    static_cast<void>(file_->TryLock());
 }
 
 NewFile::~NewFile() {
     if (!placed_ && !temporaryName_.empty()) ::unlinkat(Descriptor(folder_.handle_), temporaryName_.c_str(), 0);
 }
 
-void NewFile::TakeOver(const NewFileTraits& source) {
+void NewFile::TakeOver(const NewFileTraits& source, const FileSecurity& security) {
     const int descriptor = Descriptor(file_->NativeHandle());
     // What it was made with: the process's owner, and its group or the
     // folder's (a set-group-ID folder gives its own).
@@ -226,17 +229,17 @@ void NewFile::TakeOver(const NewFileTraits& source) {
     const auto differs = [](const std::optional<std::uint32_t>& wanted, auto current) {
         return wanted && *wanted != static_cast<std::uint32_t>(current);
     };
+    // Another owner or group would read what the source kept from them.
     if (differs(source.owner, own.st_uid) || differs(source.group, own.st_gid)) {
         const auto owner = source.owner ? static_cast<uid_t>(*source.owner) : static_cast<uid_t>(-1);
         const auto group = source.group ? static_cast<gid_t>(*source.group) : static_cast<gid_t>(-1);
-        // Only root gives a file away; others may still keep its group.
         if (::fchown(descriptor, owner, group) != 0)
-            static_cast<void>(::fchown(descriptor, static_cast<uid_t>(-1), group));
+            throw SecurityNotKept(FileError(errno, folder_.Path()), "its owner and group");
         if (::fstat(descriptor, &own) != 0) throw WriteFailure(FileError(errno, folder_.Path()));
     }
-    mode_t bits = source.permissionBits ? static_cast<mode_t>(*source.permissionBits) : DefaultFileMode();
-    // A group that could not be kept gets no more than others may do.
-    if (differs(source.group, own.st_gid)) bits &= ~static_cast<mode_t>(070) | ((bits & 07) << 3);
+    security.GiveTo(*file_);
+    // Last, as the list's mask is the group's bits.
+    const mode_t bits = source.permissionBits ? static_cast<mode_t>(*source.permissionBits) : DefaultFileMode();
     if (::fchmod(descriptor, BitsFor(bits, own, source.owner, source.group)) != 0)
         throw WriteFailure(FileError(errno, folder_.Path()));
     modified_ = source.modified;
@@ -264,8 +267,6 @@ NewFile::Placement NewFile::Place(const std::string& name, bool replace) {
     } else {
         const EntryInfo standing = folder_.Look(name);
         if (standing.kind != PathKind::Missing && standing.kind != PathKind::File) return Placement::NotRegular;
-        // Named, it must not look abandoned to another run's cleaner.
-        static_cast<void>(file_->TryLock());
         while (temporaryName_.empty()) {
             temporaryName_ = NewTemporaryName(name);
             if (LinkUnnamed(descriptor, at, temporaryName_) == 0) break;

@@ -219,7 +219,7 @@ NewFile::NewFile(const Folder& folder, const std::string& name) : folder_(folder
     do {
         temporaryName_ = NewTemporaryName(name);
         handle = ::CreateFileW(SystemPath(Joined(folder.Path(), temporaryName_)).c_str(),
-                               GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                               GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
     } while (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS);
     if (handle == INVALID_HANDLE_VALUE)
@@ -231,9 +231,12 @@ NewFile::~NewFile() {
     if (!placed_ && file_) DeleteOpen(Native(file_->NativeHandle()));
 }
 
-// Permission bits and owners are a POSIX matter: a new file gets its
-// folder's security.
-void NewFile::TakeOver(const NewFileTraits& source) { modified_ = source.modified; }
+// Permission bits and owners are a POSIX matter; its access control list
+// is its source's, not its folder's.
+void NewFile::TakeOver(const NewFileTraits& source, const FileSecurity& security) {
+    security.GiveTo(*file_);
+    modified_ = source.modified;
+}
 
 NewFile::Placement NewFile::Place(const std::string& name, bool replace) {
     CheckName(name, folder_.Path());

@@ -21,8 +21,18 @@ std::string TimeStamp(const std::tm& time) {
 
 }  // namespace
 
-LogFile LogFile::Open(const std::string& path) {
-    SystemFile log = SystemFile::OpenForAppending(path);
+LogFile LogFile::Open(const std::string& path) { return Locked(SystemFile::OpenForAppending(path)); }
+
+LogFile LogFile::OpenRegular(const std::string& path) {
+    try {
+        return Locked(SystemFile::OpenRegularForAppending(path));
+    } catch (const NotRegularFile& refused) {
+        throw RuntimeError(kPathFileAccessError, refused.IsLink() ? "is a link; a log is never written through one"
+                                                                  : "is not a regular file");
+    }
+}
+
+LogFile LogFile::Locked(SystemFile log) {
     const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
     while (!log.TryLock()) {
         if (std::chrono::steady_clock::now() >= deadline)

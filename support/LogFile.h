@@ -17,6 +17,11 @@ public:
     // Opens the log at `path` for appending, created when missing, and locks
     // it; RuntimeError when it cannot be opened or stays locked.
     static LogFile Open(const std::string& path);
+    // The same for a log that must be a regular file reached by its own
+    // name, so that nobody who may make a link, FIFO or device under that
+    // name has it written elsewhere or holds the writer up: what is there
+    // instead is refused with a RuntimeError that says what it is (75).
+    static LogFile OpenRegular(const std::string& path);
 
     // Appends one entry, `message` trimmed of blanks and stamped with
     // `time`, and closes the log; RuntimeError when that fails.
@@ -24,6 +29,9 @@ public:
 
 private:
     explicit LogFile(SystemFile file) : file_(std::move(file)) {}
+    // Takes the lock of the open `log`, waiting for it a while.
+    static LogFile Locked(SystemFile log);
+
     SystemFile file_;
 };
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "RuntimeError.h"
+
 namespace ciphora {
 
 struct ResolvedOutput;
@@ -64,6 +66,11 @@ public:
     static SystemFile CreateScratch();
     // For appending, created empty when missing, shared with other appenders.
     static SystemFile OpenForAppending(const std::string& path);
+    // The same, for a regular file alone, reached by its own name: a name
+    // that is a link (a reparse point on Windows), a directory, a FIFO, a
+    // device or a socket is refused with NotRegularFile, never waited on; a
+    // device seen before the open is not even opened.
+    static SystemFile OpenRegularForAppending(const std::string& path);
     // Where an output named `path` goes (see ResolvedOutput).
     static ResolvedOutput ResolveOutput(const std::string& path);
     // The process's standard input and output, as it was handed them.
@@ -126,6 +133,18 @@ private:
 
     Handle handle_ = kClosed;
     std::string path_;
+};
+
+// What OpenRegularForAppending found instead of a regular file: a link at
+// the end of the name, or something else (75).
+class NotRegularFile : public RuntimeError {
+public:
+    explicit NotRegularFile(bool link)
+        : RuntimeError(kPathFileAccessError, link ? "is a link" : "is not a regular file"), link_(link) {}
+    bool IsLink() const { return link_; }
+
+private:
+    bool link_;
 };
 
 // Whether two names stand for one and the same existing file, through links

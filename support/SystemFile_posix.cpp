@@ -100,6 +100,43 @@ SystemFile SystemFile::OpenForAppending(const std::string& path) {
 }
 
 namespace {
+// Refuses what lies at `path` itself, a link there not followed, unless it
+// is a regular file or nothing at all.
+void RefuseUnlessRegularOrMissing(const std::string& path) {
+    struct stat seen {};
+    if (::fstatat(AT_FDCWD, path.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return;
+        throw FileError(errno, path);
+    }
+    if (S_ISLNK(seen.st_mode)) throw NotRegularFile(true);
+    if (!S_ISREG(seen.st_mode)) throw NotRegularFile(false);
+}
+}  // namespace
+
+SystemFile SystemFile::OpenRegularForAppending(const std::string& path) {
+    if (path.find('\0') != std::string::npos) throw RuntimeError(kBadFileNameOrNumber);
+    // A look first, as opening a device can act on it.
+    RefuseUnlessRegularOrMissing(path);
+    // What is put in its place after the look is caught by the open: a link
+    // is not followed and a FIFO not waited for.
+    const int descriptor =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        const int error = errno;
+        RefuseUnlessRegularOrMissing(path);
+        throw FileError(error, path);
+    }
+    SystemFile file(descriptor, path);
+    struct stat opened {};
+    if (::fstat(descriptor, &opened) != 0) throw FileError(errno, path);
+    if (!S_ISREG(opened.st_mode)) throw NotRegularFile(false);
+    // From here on it is written as any log was, waiting for the disk.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) throw FileError(errno, path);
+    return file;
+}
+
+namespace {
 // A pipe holds 64 KiB unless asked for more; a larger one lets the process
 // at its other end run longer between switches.
 void EnlargeIfPipe(int descriptor) {

@@ -177,6 +177,33 @@ BY_HANDLE_FILE_INFORMATION InformationOf(HANDLE handle, const std::string& path)
 }
 }  // namespace
 
+SystemFile SystemFile::OpenRegularForAppending(const std::string& path) {
+    if (path.find('\0') != std::string::npos) throw RuntimeError(kBadFileNameOrNumber);
+    // A device is known by its name and never opened, as opening can act on it.
+    if (NamesADevice(path)) throw NotRegularFile(false);
+    const std::wstring wide = Utf16(path);
+    // The reparse point itself is opened, never what it leads to; reading is
+    // there because locking asks for it.
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        // A directory, or a link to one, is refused as what it is.
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES) {
+            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw NotRegularFile(true);
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw NotRegularFile(false);
+        }
+        throw FileError(static_cast<long>(error), path);
+    }
+    SystemFile file(reinterpret_cast<std::intptr_t>(handle), path);
+    if (::GetFileType(handle) != FILE_TYPE_DISK) throw NotRegularFile(false);
+    const DWORD attributes = InformationOf(handle, path).dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw NotRegularFile(true);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw NotRegularFile(false);
+    return file;
+}
+
 std::uint64_t SystemFile::Links() const { return InformationOf(Native(handle_), path_).nNumberOfLinks; }
 
 FileStatus SystemFile::Status() const {

@@ -1,8 +1,8 @@
 #pragma once
 
-// How the atomic file writer names its temporary files: ".<target name>.ciphora-<16 random hex digits>",
-// beside the target. The target's name is cut short where the whole would pass the 255-byte limit of a
-// name, and the random part keeps names of concurrent writers, and of leftovers, from colliding.
+// How the atomic file writer names its temporary files: ".<target name>.ciphora-<12 random hex digits and
+// 4 check digits>", beside the target. The target's name is cut short where the whole would pass the 255-byte limit of
+// a name, and the random part keeps names of concurrent writers, and of leftovers, from colliding.
 
 #include <cstdint>
 #include <random>
@@ -30,16 +30,31 @@ inline std::string TemporaryPrefix(std::string_view targetName) {
     return "." + std::string(targetName) + std::string(kTemporaryMark);
 }
 
+// The last digits of a temporary name tell it from a name that merely has
+// its form: a check of the rest, so that a file of someone else's is never
+// taken for a leftover and removed.
+inline constexpr std::size_t kCheckDigits = 4;
+
+inline std::string CheckDigitsOf(std::string_view nameBeforeThem) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : nameBeforeThem) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    hash ^= hash >> 16;
+    std::string digits(kCheckDigits, '0');
+    for (char& digit : digits) {
+        digit = kHex[hash & 15];
+        hash >>= 4;
+    }
+    return digits;
+}
+
 inline std::string NewTemporaryName(std::string_view targetName) {
     static thread_local std::mt19937_64 random{(std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}()};
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string digits(kRandomDigits, '0');
+    std::string name = TemporaryPrefix(targetName);
     std::uint64_t bits = random();
-    for (char& digit : digits) {
-        digit = kHex[bits & 15];
-        bits >>= 4;
-    }
-    return TemporaryPrefix(targetName) + digits;
+    for (std::size_t i = 0; i < kRandomDigits - kCheckDigits; ++i, bits >>= 4) name += kHex[bits & 15];
+    return name + CheckDigitsOf(name);
 }
 
 inline std::string NewTemporaryPath(const PathParts& target) {
@@ -48,8 +63,21 @@ inline std::string NewTemporaryPath(const PathParts& target) {
 
 // Whether `fileName` is a temporary file of the target whose prefix is given.
 inline bool IsTemporaryOf(std::string_view fileName, std::string_view prefix) {
-    return fileName.starts_with(prefix) && fileName.size() == prefix.size() + kRandomDigits &&
-           fileName.find_first_not_of("0123456789abcdef", prefix.size()) == std::string_view::npos;
+    if (!fileName.starts_with(prefix) || fileName.size() != prefix.size() + kRandomDigits ||
+        fileName.find_first_not_of("0123456789abcdef", prefix.size()) != std::string_view::npos)
+        return false;
+    const std::size_t checked = fileName.size() - kCheckDigits;
+    return fileName.substr(checked) == CheckDigitsOf(fileName.substr(0, checked));
+}
+
+// Whether `fileName` has the form of a temporary file's name without being
+// one: a name of someone else's, which is left as it stands.
+inline bool LooksTemporaryOnly(std::string_view fileName) {
+    if (!fileName.starts_with('.') || fileName.size() < 1 + kTemporaryMark.size() + kRandomDigits) return false;
+    const std::string_view prefix = fileName.substr(0, fileName.size() - kRandomDigits);
+    return prefix.ends_with(kTemporaryMark) &&
+           fileName.find_first_not_of("0123456789abcdef", prefix.size()) == std::string_view::npos &&
+           !IsTemporaryOf(fileName, prefix);
 }
 
 // Whether `fileName` is a temporary file of any target: one being written,

@@ -45,32 +45,32 @@ inline std::size_t Utf8SequenceLength(std::string_view text) {
     return length;
 }
 
-// A file name as messages show it: control characters, double quotes and
-// bytes that are no UTF-8 escaped (\n, \r, \t, \", \xHH), and so are the
-// control characters of UTF-8 (U+0080 to U+009F), which some terminals act
-// on; so that a message, and the log entry that quotes it, stays one line
-// that says what it says.
-inline std::string ShownName(std::string_view name) {
+namespace detail {
+
+// Escapes control characters (\n, \r, \t, \xHH), bytes that are no UTF-8
+// and the control characters of UTF-8 (U+0080 to U+009F), and double quotes
+// when `quotes` is set.
+inline std::string Escaped(std::string_view text, bool quotes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string shown;
-    shown.reserve(name.size());
+    shown.reserve(text.size());
     const auto escape = [&](char c) {
         const auto byte = static_cast<unsigned char>(c);
         shown += "\\x";
         shown += kHex[byte >> 4];
         shown += kHex[byte & 15];
     };
-    for (std::size_t i = 0; i < name.size();) {
-        const char c = name[i];
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
-        const std::size_t length = Utf8SequenceLength(name.substr(i));
+        const std::size_t length = Utf8SequenceLength(text.substr(i));
         if (length > 1) {
-            const bool control = byte == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0;
+            const bool control = byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
             if (control) {
-                escape(name[i]);
-                escape(name[i + 1]);
+                escape(text[i]);
+                escape(text[i + 1]);
             } else {
-                shown.append(name.substr(i, length));
+                shown.append(text.substr(i, length));
             }
             i += length;
             continue;
@@ -80,9 +80,10 @@ inline std::string ShownName(std::string_view name) {
             case '\n': shown += "\\n"; break;
             case '\r': shown += "\\r"; break;
             case '\t': shown += "\\t"; break;
-            case '"': shown += "\\\""; break;
             default:
-                if (length == 0 || byte < 0x20 || byte == 0x7F)
+                if (c == '"' && quotes)
+                    shown += "\\\"";
+                else if (length == 0 || byte < 0x20 || byte == 0x7F)
                     escape(c);
                 else
                     shown += c;
@@ -90,5 +91,19 @@ inline std::string ShownName(std::string_view name) {
     }
     return shown;
 }
+
+}  // namespace detail
+
+// A file name as messages show it: control characters, double quotes and
+// bytes that are no UTF-8 escaped (\n, \r, \t, \", \xHH), and so are the
+// control characters of UTF-8 (U+0080 to U+009F), which some terminals act
+// on; so that a message, and the log entry that quotes it, stays one line
+// that says what it says.
+inline std::string ShownName(std::string_view name) { return detail::Escaped(name, true); }
+
+// A message as one line, escaped as ShownName escapes but for double quotes:
+// whatever went into it, no part of it starts a line of its own or acts on
+// a terminal. What ShownName made comes out as it went in.
+inline std::string OneLine(std::string_view message) { return detail::Escaped(message, false); }
 
 }  // namespace ciphora

@@ -69,27 +69,42 @@ TEST_F(InPlaceSafety, AsRootEveryNewFileIsItsSourcesOwnersWithItsBits) {
     EXPECT_EQ(deciphered.st_mode & 07777, 04755u);
 }
 
-// Whoever cannot give a file away keeps no set-user-ID or set-group-ID bit
-// that was meant for its source's owner.
-TEST_F(InPlaceSafety, ANewFileThatCannotKeepItsOwnerLosesItsSetIdBits) {
+// Whoever cannot give a result its source's owner and group leaves the
+// source as it is: another owner or group would read what it kept from them,
+// or run it with rights that were not meant for them.
+TEST_F(InPlaceSafety, AResultThatCannotKeepItsOwnerOrGroupIsNotNamed) {
     ROOT_ONLY();
-    Put("tree/id", "a program\n");
+    struct Case {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t bits;
+    };
+    const Case cases[] = {
+        {"another owner's program", 4242, 4242, 06755},
+        {"a group nobody is not in", kOtherUser, 4242, 0640},
+    };
+    Put("tree/keep", "");
     ASSERT_EQ(::chown(Path("tree").c_str(), kOtherUser, kOtherUser), 0);
-    ASSERT_EQ(::chown(Path("tree/id").c_str(), 4242, 4242), 0);
-    ASSERT_EQ(::chmod(Path("tree/id").c_str(), 06755), 0);
     RunOptions nobody;
     nobody.unprivileged = true;
     nobody.environment = {{"CIPHORA_KEY", kKey}};
-    const Outcome outcome = program.Run({"-e", "-i", Path("tree/id")}, nobody);
-    ASSERT_EQ(outcome.status, 0) << outcome.errors;
-    const struct stat enciphered = StatOf("tree/id.cph");
-    EXPECT_EQ(enciphered.st_uid, kOtherUser);
-    EXPECT_EQ(enciphered.st_mode & 07777, 0755u);
+    for (const Case& c : cases) {
+        Put(std::string("tree/") + c.name, "a file of its own\n");
+        ASSERT_EQ(::chown(Path(std::string("tree/") + c.name).c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(Path(std::string("tree/") + c.name).c_str(), c.bits), 0);
+        const Outcome outcome = program.Run({"-e", "-i", Path(std::string("tree/") + c.name)}, nobody);
+        EXPECT_EQ(outcome.status, 73) << c.name;
+        EXPECT_NE(outcome.errors.find("not done: its result cannot be given its owner and group"), std::string::npos)
+            << outcome.errors;
+        EXPECT_EQ(program.Read(std::string("tree/") + c.name), "a file of its own\n") << c.name;
+        EXPECT_EQ(StatOf(std::string("tree/") + c.name).st_mode & 07777, c.bits) << c.name;
+        EXPECT_FALSE(program.Exists(std::string("tree/") + c.name + ".cph")) << c.name;
+    }
 }
 
 // A folder whose set-group-ID bit gives new files its own group: the result
-// takes its source's group back, or, where that cannot be, gives the
-// folder's group no more than others may have.
+// takes its source's group back.
 TEST_F(InPlaceSafety, ASetGroupIdFolderGivesItsGroupNothing) {
     ROOT_ONLY();
     Put("tree/secret", "root's secret\n");
@@ -99,19 +114,6 @@ TEST_F(InPlaceSafety, ASetGroupIdFolderGivesItsGroupNothing) {
     ASSERT_EQ(Run("-e", {Path("tree/secret")}).status, 0);
     EXPECT_EQ(StatOf("tree/secret.cph").st_gid, 0u);
     EXPECT_EQ(StatOf("tree/secret.cph").st_mode & 07777, 0640u);
-
-    Put("mine/letter", "nobody's letter\n");
-    ASSERT_EQ(::chown(Path("mine").c_str(), kOtherUser, 0), 0);
-    ASSERT_EQ(::chmod(Path("mine").c_str(), 02775), 0);
-    ASSERT_EQ(::chown(Path("mine/letter").c_str(), kOtherUser, 4242), 0);  // a group nobody is not in
-    ASSERT_EQ(::chmod(Path("mine/letter").c_str(), 0640), 0);
-    RunOptions nobody;
-    nobody.unprivileged = true;
-    nobody.environment = {{"CIPHORA_KEY", kKey}};
-    const Outcome outcome = program.Run({"-e", "-i", Path("mine/letter")}, nobody);
-    ASSERT_EQ(outcome.status, 0) << outcome.errors;
-    EXPECT_EQ(StatOf("mine/letter.cph").st_gid, 0u) << "the folder's group, which nobody cannot change";
-    EXPECT_EQ(StatOf("mine/letter.cph").st_mode & 07777, 0600u);
 }
 
 TEST_F(InPlaceSafety, APlantedTargetLinkIsNeverWrittenThrough) {
@@ -258,18 +260,22 @@ std::map<std::string, std::string> DeepestFiles(const std::string& root, int dep
 }
 
 TEST_F(InPlaceSafety, ATreeDeeperThanAPathMayBeIsDoneWhole) {
+    // Long enough for its decipherment to be judged sure.
+    const std::string kDeepLetter =
+        "deep down, below forty-five folders of long names, where no single path reaches, a letter waits to be "
+        "enciphered and deciphered again by a walk that goes from folder to folder, and never by a path.\n";
     const std::string component(120, 'd');
     const int depth = 45;  // 5,400 bytes of path
     fs::create_directory(Path("tree"));
-    ASSERT_TRUE(MakeDeepTree(Path("tree"), depth, component, "deep down\n"));
+    ASSERT_TRUE(MakeDeepTree(Path("tree"), depth, component, kDeepLetter));
     const Outcome enciphered = Run("-e", {"-r", Path("tree")});
     EXPECT_EQ(enciphered.status, 0) << enciphered.errors.substr(0, 300);
     EXPECT_EQ(DeepestFiles(Path("tree"), depth, component),
-              (std::map<std::string, std::string>{{"letter.cph", Enciphered("deep down\n")}}));
+              (std::map<std::string, std::string>{{"letter.cph", Enciphered(kDeepLetter)}}));
     const Outcome deciphered = Run("-d", {"-r", Path("tree")});
     EXPECT_EQ(deciphered.status, 0) << deciphered.errors.substr(0, 300);
     EXPECT_EQ(DeepestFiles(Path("tree"), depth, component),
-              (std::map<std::string, std::string>{{"letter", "deep down\n"}}));
+              (std::map<std::string, std::string>{{"letter", kDeepLetter}}));
 }
 
 TEST_F(InPlaceSafety, WithXTheWalkStaysOnItsFileSystem) {

@@ -11,6 +11,7 @@
 #include "common/BatchProgram.h"
 #include "common/KeyedCipher.h"
 #include "common/SystemTestSupport.h"
+#include "support/TemporaryNames.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -64,11 +65,20 @@ protected:
         return names;
     }
 
+    // Long enough for the judge of a decipherment to be sure (shorter ones
+    // keep their cipher text beside them).
     const std::map<std::string, std::string> kLetters{
-        {"tree/a.txt", "Dear Bob,\r\nall is well.\r\n"},
+        {"tree/a.txt",
+         "Dear Bob,\r\nall is well. The garden is green again, the roof holds, and the cat has found the warm spot "
+         "by the stove, where she sleeps.\r\nWe will come to see you in spring, when the roads are dry.\r\nYours, "
+         "Alice\r\n"},
         {"tree/empty", ""},
-        {"tree/with blank/b c.txt", "blank names\n"},
-        {"tree/deeper/still/Grüße.txt", "Grüße aus Köln\n"},
+        {"tree/with blank/b c.txt",
+         "blank names are names too: a folder with a blank in its name is walked like any other, and a file "
+         "with one is written beside itself under the same name with the suffix after it, as it stands.\n"},
+        {"tree/deeper/still/Grüße.txt",
+         "Grüße aus Köln, wo der Dom über der Stadt steht und der Rhein träge vorüberfließt.\nWir sehen uns "
+         "im Frühling, wenn die Wege trocken sind und die Bäume blühen, und wandern dann am Ufer entlang.\n"},
     };
     BatchProgram program;
 };
@@ -93,12 +103,13 @@ TEST_F(InPlace, AFolderTreeIsEncipheredAndDecipheredBesideItself) {
 }
 
 TEST_F(InPlace, NamedFilesAndTheSuffixTheyTake) {
-    // Files named one by one, a suffix of one's own, and names already
-    // ending in it skipped.
+    // Files named one by one, a suffix of one's own, and a name already
+    // ending in it refused, as deciphering refuses one without it.
     program.Write("tree/done.x", "x");
     const Outcome enciphered = Run("-e", {"-S", ".x", Name("tree/a.txt"), Name("tree/done.x"), Name("tree/empty")});
-    EXPECT_EQ(enciphered.status, 0) << enciphered.errors;
-    EXPECT_EQ(enciphered.errors, "ciphora: " + Name("tree/done.x") + ": already ends in .x; skipped\n");
+    EXPECT_EQ(enciphered.status, 65) << enciphered.errors;
+    EXPECT_EQ(enciphered.errors, "ciphora: " + Name("tree/done.x") + ": already ends in .x; not enciphered\n");
+    EXPECT_EQ(Read("tree/done.x"), "x");
     EXPECT_EQ(Read("tree/a.txt.x"), Enciphered(kLetters.at("tree/a.txt")));
     EXPECT_TRUE(Exists("tree/empty.x"));
     EXPECT_FALSE(Exists("tree/a.txt"));
@@ -281,12 +292,21 @@ TEST_F(InPlace, DamagedCipherTextIsKeptUntilNoCheck) {
 }
 
 // A write cut short where the system has no unnamed files leaves a hidden
-// temporary file; the next run in its folder removes it, walking or not.
+// temporary file; the next run in its folder removes it, walking or not. A
+// file of someone else's that merely has the form of such a name stays.
 TEST_F(InPlace, LeftoversOfWritesCutShortGo) {
-    program.Write("tree/.a.txt.cph.ciphora-0123456789abcdef", "half");
+    const std::string leftover = "tree/" + NewTemporaryName("a.txt.cph");
+    const std::string lookalike = "tree/.a.txt.cph.ciphora-0123456789abcdef";
+    ASSERT_NE(leftover, lookalike);
+    program.Write(leftover, "half");
+    program.Write(lookalike, "mine");
     const Outcome outcome = Run("-e", {Name("tree/a.txt")});
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
-    EXPECT_FALSE(Exists("tree/.a.txt.cph.ciphora-0123456789abcdef"));
+    EXPECT_FALSE(Exists(leftover));
+    EXPECT_EQ(Read(lookalike), "mine");
+    EXPECT_NE(outcome.errors.find(Name(lookalike) + ": has the form of a temporary file's name but is not one"),
+              std::string::npos)
+        << outcome.errors;
 }
 
 // Its other names would keep the plain text that the file no longer holds;

@@ -125,11 +125,11 @@ TEST_F(OutputTargets, DevicesAreWrittenAndAFullOneFails) {
         EXPECT_EQ(outcome.errors, "ciphora: cannot write " + program.Path(name) +
                                       ": No space left on device; the output is incomplete\n");
     }
+    // A device is never opened as the log.
     const Outcome logged = program.Run({"-e", "--log", program.Path("full"), "-k", program.Path("key"), "nothing"});
     EXPECT_EQ(logged.status, 66) << "the missing input's status, not the log's";
-    EXPECT_NE(
-        logged.errors.find("ciphora: cannot write the log " + program.Path("full") + ": No space left on device\n"),
-        std::string::npos)
+    EXPECT_NE(logged.errors.find("ciphora: cannot write the log " + program.Path("full") + ": is not a regular file\n"),
+              std::string::npos)
         << logged.errors;
     for (const std::string name : {"null", "full"}) EXPECT_TRUE(std::filesystem::is_character_file(program.Path(name)));
 }
@@ -243,6 +243,94 @@ TEST_F(OutputTargets, NamesWithEightBitControlsAreEscaped) {
         const Outcome outcome = program.Run({"-e", "-k", program.Path("key"), program.Path(name)});
         EXPECT_EQ(outcome.errors, "ciphora: cannot open " + program.Path(shown) + ": No such file or directory\n");
     }
+}
+
+// The log of a run over folders that others may write in: another user's
+// link, FIFO or device under the log's name is refused, said, and ends the
+// run with 74, and the run's own work is done all the same.
+class LogTargets : public OutputTargets {
+protected:
+    LogTargets() {
+        std::filesystem::create_directory(program.Directory() / "tree");
+        program.Write("tree/a.txt", "Dear Bob,\n");
+        // Passed over with a notice: a message for the log.
+        program.Write("tree/done.cph", Enciphered("Dear Alice,\n"));
+        program.Write("victim", "precious\n");
+    }
+    Outcome EncipherTree(const std::string& log, const RunOptions& options = {}) const {
+        return program.Run({"-e", "-i", "-r", "-k", program.Path("key"), "--log", log, program.Path("tree")}, options);
+    }
+    void ExpectWorkDone(const std::string& log) const {
+        EXPECT_FALSE(program.Exists("tree/a.txt")) << log;
+        EXPECT_EQ(program.Read("tree/a.txt.cph"), Enciphered("Dear Bob,\n")) << log;
+    }
+    // Runs `run` while nobody reads the FIFO, and what the FIFO passed on.
+    // A run that waits for a reader is given one now and then, so that it
+    // ends, and fails.
+    template <typename Run>
+    std::pair<Outcome, std::string> WithoutAReader(Run run) const {
+        std::future<Outcome> running = std::async(std::launch::async, run);
+        std::string received;
+        while (running.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+            const int reader = ::open(program.Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+            char bytes[256];
+            for (ssize_t got = 0; reader >= 0 && (got = ::read(reader, bytes, sizeof bytes)) > 0;)
+                received.append(bytes, static_cast<std::size_t>(got));
+            if (reader >= 0) ::close(reader);
+        }
+        return {running.get(), received};
+    }
+    std::string Notice() const { return program.Path("tree/done.cph") + ": already ends in .cph; skipped"; }
+};
+
+TEST_F(LogTargets, ALinkIsNeverWrittenThrough) {
+    Link("to-victim", program.Path("victim"));
+    Link("dangling", program.Path("made-by-root"));
+    for (const std::string name : {"to-victim", "dangling"}) {
+        program.Write("tree/a.txt", "Dear Bob,\n");
+        std::filesystem::remove(program.Path("tree/a.txt.cph"));
+        const Outcome outcome = EncipherTree(program.Path(name));
+        EXPECT_EQ(outcome.status, 74) << name << ": " << outcome.errors;
+        EXPECT_EQ(outcome.errors, "ciphora: " + Notice() + "\nciphora: cannot write the log " + program.Path(name) +
+                                      ": is a link; a log is never written through one\n")
+            << name;
+        ExpectWorkDone(name);
+        EXPECT_TRUE(std::filesystem::is_symlink(program.Path(name))) << name;
+    }
+    EXPECT_EQ(program.Read("victim"), "precious\n");
+    EXPECT_FALSE(program.Exists("made-by-root"));
+}
+
+TEST_F(LogTargets, AFifoIsRefusedWithOrWithoutAReader) {
+    const auto run = [this] { return EncipherTree(program.Path("fifo")); };
+    for (const bool reader : {false, true}) {
+        program.Write("tree/a.txt", "Dear Bob,\n");
+        std::filesystem::remove(program.Path("tree/a.txt.cph"));
+        const auto [outcome, received] = reader ? ReadingTheFifo(run) : WithoutAReader(run);
+        EXPECT_EQ(outcome.status, 74) << reader << ": " << outcome.errors;
+        EXPECT_EQ(outcome.errors, "ciphora: " + Notice() + "\nciphora: cannot write the log " + program.Path("fifo") +
+                                      ": is not a regular file\n")
+            << reader;
+        EXPECT_EQ(received, "") << reader;
+        ExpectWorkDone("fifo");
+        EXPECT_TRUE(std::filesystem::is_fifo(program.Path("fifo")));
+    }
+}
+
+// A name with a carriage return, which a log reader would take for the
+// start of a line, is one escaped line in the log as on standard error.
+TEST_F(LogTargets, ANameWithACarriageReturnIsOneLineInTheLog) {
+    program.Write("tree/x.cph\r\"forged 01.01.2026 00:00:00\".cph", "forged");
+    const Outcome outcome = EncipherTree(program.Path("my.log"));
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    const std::string shown =
+        program.Path("tree/x.cph\\r\\\"forged 01.01.2026 00:00:00\\\".cph") + ": already ends in .cph; skipped";
+    EXPECT_NE(outcome.errors.find("ciphora: " + shown + "\n"), std::string::npos) << outcome.errors;
+    const std::string log = program.Read("my.log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\r'), 2) << log;
+    EXPECT_NE(log.find("\"" + shown + " "), std::string::npos) << log;
+    ExpectWorkDone("my.log");
 }
 
 }  // namespace

@@ -166,9 +166,11 @@ TEST(AtomicFileWriter, MissingDirectoryIsPathNotFound) {
 TEST(AtomicFileWriter, LeftoversAreRemovedUnlessTheirWriterStillHoldsThem) {
     TempDir dir;
     const std::string target = dir.File("out.txt");
-    const std::string dead = ".out.txt.ciphora-0123456789abcdef";
-    const std::string alive = ".out.txt.ciphora-fedcba9876543210";
-    for (const std::string& name : {dead, alive, std::string(".other.txt.ciphora-0123456789abcdef")})
+    const std::string dead = NewTemporaryName("out.txt");
+    const std::string alive = NewTemporaryName("out.txt");
+    // Someone else's file, of the form of a temporary name only.
+    const std::string lookalike = ".out.txt.ciphora-0123456789abcdef";
+    for (const std::string& name : {dead, alive, NewTemporaryName("other.txt"), lookalike})
         WriteFile(dir.Path() / name, "left by a run");
     {
         const testing::HeldAsWriting writing(dir.File(alive));
@@ -178,7 +180,8 @@ TEST(AtomicFileWriter, LeftoversAreRemovedUnlessTheirWriterStillHoldsThem) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / dead));
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / alive)) << "its writer still held it";
-    EXPECT_EQ(EntriesIn(dir), 3u) << "the target, the live one and another target's";
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / lookalike)) << "no temporary file of ours";
+    EXPECT_EQ(EntriesIn(dir), 4u) << "the target, the live one, another target's and the look-alike";
     EXPECT_EQ(ReadFile(target), "new");
 }
 

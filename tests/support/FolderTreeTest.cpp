@@ -96,7 +96,8 @@ TEST_F(FolderTreeTest, AnEntryGoneBetweenTheListingAndTheLookIsMetAsGone) {
 }
 
 #ifndef _WIN32
-// A folder left and reached again by its name must still be the one walked;
+// A folder left and reached again must still be the one walked, under its
+// name or the one it was renamed to in its folder;
 // the folder held open while it is worked in stays that one, whatever name
 // it is given meanwhile.
 TEST_F(FolderTreeTest, AFolderSwappedForALinkIsNeverReachedAgain) {
@@ -115,14 +116,20 @@ TEST_F(FolderTreeTest, AFolderSwappedForALinkIsNeverReachedAgain) {
     fs::create_directory_symlink(Path("elsewhere"), Path("tree/sub"));
     EXPECT_EQ(held->Identity(), tree.Reach(sub)->Identity()) << "held, it is the folder walked";
     tree.Reach(a);
+    // Reached again, it is found under its new name, never through the link.
+    EXPECT_EQ(tree.Reach(sub)->Identity(), held->Identity());
+    EXPECT_EQ(tree.Path(sub), Path("tree/sub.old"));
+    // Moved out of its folder, with a link or another folder of its old
+    // name in its place, it is no more to be had.
+    tree.Reach(a);
+    fs::rename(Path("tree/sub.old"), Path("sub.away"));
     EXPECT_THROW(tree.Reach(sub), NameChanged);
-    // Another folder of the same name is no more the one walked than a link.
     fs::remove(Path("tree/sub"));
     fs::create_directory(Path("tree/sub"));
     EXPECT_THROW(tree.Reach(sub), NameChanged);
     // Put back, it is the folder it was.
     fs::remove(Path("tree/sub"));
-    fs::rename(Path("tree/sub.old"), Path("tree/sub"));
+    fs::rename(Path("sub.away"), Path("tree/sub"));
     EXPECT_EQ(tree.Reach(sub)->Look("letter").kind, PathKind::File);
 }
 

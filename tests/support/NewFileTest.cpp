@@ -73,7 +73,7 @@ TEST_F(NewFileTest, ALinkInTheWayIsNeverWrittenThrough) {
     EXPECT_TRUE(fs::is_symlink(Path("letter")));
 }
 
-TEST_F(NewFileTest, ItTakesItsSourcesBitsAndTimeButNoBitForAnotherOwner) {
+TEST_F(NewFileTest, ItTakesItsSourcesBitsTimeAndOwnerOrNothing) {
     struct Case {
         unsigned bits;
         std::optional<std::uint32_t> owner;
@@ -90,27 +90,27 @@ TEST_F(NewFileTest, ItTakesItsSourcesBitsAndTimeButNoBitForAnotherOwner) {
         const std::string name = "file" + std::to_string(number++);
         std::unique_ptr<NewFile> file = Written(name, "text");
         NewFileTraits traits{c.bits, FileTime{1'000'000'000} * 86400 * 365, c.owner, std::nullopt};
-        file->TakeOver(traits);
+        file->TakeOver(traits, FileSecurity{});
         ASSERT_EQ(file->Place(name, false), NewFile::Placement::Placed);
         struct stat info {};
         ASSERT_EQ(::stat(Path(name).c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, c.expected) << name;
         EXPECT_EQ(info.st_mtim.tv_sec, 86400 * 365) << name;
     }
-    // Root gives the file its source's owner; anyone else cannot, and the
-    // set-user-ID bit that was meant for that owner goes.
+    // Root gives the file its source's owner; anyone else cannot, and such
+    // a file must not stand for its source.
     std::unique_ptr<NewFile> file = Written("other", "text");
-    file->TakeOver({04755, std::nullopt, 4242, 4242});
+    if (me != 0) {
+        EXPECT_THROW(file->TakeOver({04755, std::nullopt, 4242, 4242}, FileSecurity{}), SecurityNotKept);
+        return;
+    }
+    file->TakeOver({04755, std::nullopt, 4242, 4242}, FileSecurity{});
     ASSERT_EQ(file->Place("other", false), NewFile::Placement::Placed);
     struct stat info {};
     ASSERT_EQ(::stat(Path("other").c_str(), &info), 0);
-    if (me == 0) {
-        EXPECT_EQ(info.st_uid, 4242u);
-        EXPECT_EQ(info.st_gid, 4242u);
-        EXPECT_EQ(info.st_mode & 07777, 04755u);
-    } else {
-        EXPECT_EQ(info.st_mode & 07777, 0755u);
-    }
+    EXPECT_EQ(info.st_uid, 4242u);
+    EXPECT_EQ(info.st_gid, 4242u);
+    EXPECT_EQ(info.st_mode & 07777, 04755u);
 }
 #endif
 
