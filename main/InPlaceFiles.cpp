@@ -542,6 +542,9 @@ std::variant<HeldSource, Failure> JobRunner::OpenSource(const Folder& folder, co
     } catch (const NameChanged&) {
         return Refused(shown, "changed while the run went on; not done", Failure::FileRefused);
     } catch (const RuntimeError& error) {
+        // Listed, it was there: another run may have done it since.
+        if (error.Number() == kFileNotFound)
+            return Refused(shown, "vanished while the run went on; not done", Failure::FileRefused);
         return Refused(shown, error.SystemText(), OpeningFailure(error));
     }
 }

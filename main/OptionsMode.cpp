@@ -50,16 +50,16 @@ private:
     std::optional<StreamSink> standardOutput_;
 };
 
-// The key file as output would lose the key, and the text with it.
-bool OutputIsTheKeyFile(const Options& options) {
-    return options.keyFile && options.output && *options.keyFile != "-" && *options.output != "-" &&
-           NameTheSameFile(*options.keyFile, *options.output);
+// The key file as an output or the log would lose the key, and the text with it.
+bool IsTheKeyFile(const Options& options, const std::optional<std::string>& written) {
+    return options.keyFile && written && *options.keyFile != "-" && *written != "-" &&
+           NameTheSameFile(*options.keyFile, *written);
 }
 
 // One input (a file or standard input) into one output; how it failed, if
 // it did.
 std::optional<Failure> RunSingle(const Options& options, Messages& messages) {
-    if (OutputIsTheKeyFile(options)) {
+    if (IsTheKeyFile(options, options.output)) {
         messages.Error("the output " + ShownName(*options.output) + " is the key file; it would lose the key");
         return Failure::CommandLine;
     }
@@ -156,6 +156,11 @@ int RunOptions(const std::vector<std::string>& arguments) {
         const std::string text = options.action == Options::Action::Help ? HelpText() : VersionText(kVersion);
         const bool shown = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
         return shown ? kExitDone : StatusOf(Failure::HelpUnwritten);
+    }
+    if (IsTheKeyFile(options, options.logFile)) {
+        ShowOnStandardError("ciphora: the log " + OneLine(ShownName(*options.logFile)) +
+                            " is the key file; it would lose the key\n");
+        return StatusOf(Failure::CommandLine);
     }
     Messages messages(options.logFile, options.quiet);
     RunStatus status = Run(options, messages);

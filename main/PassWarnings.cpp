@@ -23,7 +23,9 @@ StreamProgress RunProgress::From(std::uint64_t before) {
 }
 
 std::string WhyNotTextWords(const TextVerdict& verdict, const CipherKey& key) {
-    if (!verdict.shift && !verdict.looksLikeNoise) return "it looks like binary data, which a wrong key does not give";
+    // A wrong first group alone keeps the bytes' structure: it shifts them all.
+    if (!verdict.shift && !verdict.looksLikeNoise)
+        return "it looks like binary data, which the right key gives, or one whose first group alone is wrong";
     std::string words = "the key may be wrong";
     if (verdict.shift)
         words += ": the first group looks off by " + std::to_string(FirstGroupOffBy(key.values[0], *verdict.shift));

@@ -28,6 +28,7 @@ std::optional<std::string> Sized(Call call) {
             if (errno == ENODATA || Unsupported(errno)) return std::nullopt;
             throw FileError(errno, "");
         }
+        if (wanted == 0) return std::string();
         std::string buffer(static_cast<std::size_t>(wanted), '\0');
         const ssize_t got = call(buffer.data(), buffer.size());
         if (got >= 0) {

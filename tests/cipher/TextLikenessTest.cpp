@@ -10,6 +10,7 @@
 #include "cipher/TextLikeness.h"
 #include "common/KeyedCipher.h"
 #include "common/SampleTexts.h"
+#include "common/TestPlatform.h"
 
 namespace ciphora {
 namespace {
@@ -89,6 +90,40 @@ TEST(TextLikeness, BinaryBytesAreNoTextAndOnlyTheFirst64KiBCount) {
         likeness.See(offset, text.data(), text.size());
     likeness.See(TextLikeness::kLooked, bytes.data(), bytes.size());
     EXPECT_TRUE(likeness.Verdict().looksLikeText);
+}
+
+// What a wrong key gives spreads over every byte value; binary data that the
+// right key gives back (zeros, a table of small numbers) does not, and is
+// not blamed on the key.
+TEST(TextLikeness, WhatAWrongKeyGivesIsToldFromBinaryData) {
+    std::string table(4096, '\0');
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(i % 16);
+    const std::string text = testing::LfOnly(testing::kEnglishLetter);
+    const std::string enciphered = testing::Enciphered(text);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool noise;
+    };
+    const Case cases[] = {
+        {"zeros", std::string(4096, '\0'), false},
+        {"a table of small numbers", table, false},
+        {"random bytes", testing::RandomBytes(4096, 7), true},
+        {"64 random bytes", testing::RandomBytes(64, 8), true},
+        {"text, a wrong key", testing::KeyedCipher("001002003004005").DeEncryptString(enciphered), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Judged(c.bytes).looksLikeNoise, c.noise) << c.name;
+}
+
+// Below a length, what a wrong key gives passes for text by chance too often
+// for the verdict to be sure; nothing at all is what any key gives.
+TEST(TextLikeness, AVerdictIsSureFromItsLengthOn) {
+    const std::string text = testing::LfOnly(testing::kEnglishLetter);
+    ASSERT_GT(text.size(), TextLikeness::kSurelyJudged);
+    EXPECT_TRUE(Judged("").sure);
+    EXPECT_FALSE(Judged("ok\n").sure);
+    EXPECT_FALSE(Judged(text.substr(0, TextLikeness::kSurelyJudged - 1)).sure);
+    EXPECT_TRUE(Judged(text.substr(0, TextLikeness::kSurelyJudged)).sure);
 }
 
 TEST(TextLikeness, HowFarAGroupIsOffCountsAsPeopleTypeIt) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,6 +29,10 @@ using testing::RunOptions;
 
 constexpr const char* kKey = testing::kTestKey;
 constexpr uid_t kOtherUser = 65534;  // nobody
+// Long enough for its decipherment to be judged sure.
+const std::string kLongLetter(
+    "Dear neighbour, the keys of the cellar are with the caretaker again; the boxes on the left are ours, the "
+    "ones on the right are yours, and the bicycle in between belongs to nobody we know. Yours, Ann\n");
 
 #define ROOT_ONLY() \
     if (::geteuid() != 0) GTEST_SKIP() << "only root gives files away"
@@ -293,6 +300,95 @@ TEST_F(InPlaceSafety, WithXTheWalkStaysOnItsFileSystem) {
     EXPECT_EQ(Run("-e", {"-r", Path("tree")}).status, 0);
     EXPECT_TRUE(program.Exists("tree/mounted/b.txt.cph")) << "without -x, it is walked";
     ::umount(Path("tree/mounted").c_str());
+}
+
+// An access control list as the system stores it: the owner's, the owning
+// group's and others' entries, named users' and the mask.
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+};
+constexpr std::uint16_t kOwnerEntry = 0x01, kUserEntry = 0x02, kGroupEntry = 0x04, kMaskEntry = 0x10,
+                        kOthersEntry = 0x20;
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr const char* kDefaultAcl = "system.posix_acl_default";
+
+std::string StoredAcl(const std::vector<AclEntry>& entries) {
+    std::string stored("\x02\0\0\0", 4);
+    for (const AclEntry& entry : entries) stored.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    return stored;
+}
+
+// The attribute `name` of the file at `path`; nothing when it has none.
+std::optional<std::string> Attribute(const std::string& path, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t size = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+    if (size < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(size));
+    return value;
+}
+
+// A named user may read and write it, its own group nothing: ls shows 0660,
+// where the group's bits are the mask.
+TEST_F(InPlaceSafety, AResultKeepsItsSourcesAccessListAndAttributes) {
+    Put("tree/shared", kLongLetter);
+    const std::string acl = StoredAcl({{kOwnerEntry, 6, kNoId},
+                                       {kUserEntry, 6, 4242},
+                                       {kGroupEntry, 0, kNoId},
+                                       {kMaskEntry, 6, kNoId},
+                                       {kOthersEntry, 0, kNoId}});
+    if (::setxattr(Path("tree/shared").c_str(), kAccessAcl, acl.data(), acl.size(), 0) != 0 ||
+        ::setxattr(Path("tree/shared").c_str(), "user.origin", "letters", 7, 0) != 0)
+        GTEST_SKIP() << "no access lists or attributes on this file system";
+    for (const auto& [action, name] : {std::pair{"-e", "tree/shared.cph"}, std::pair{"-d", "tree/shared"}}) {
+        const Outcome outcome = Run(action, {"-r", Path("tree")});
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        EXPECT_EQ(Attribute(Path(name), kAccessAcl), acl) << name;
+        EXPECT_EQ(Attribute(Path(name), "user.origin"), "letters") << name;
+        EXPECT_EQ(StatOf(name).st_mode & 07777, 0660u) << name;
+    }
+    EXPECT_EQ(program.Read("tree/shared"), kLongLetter);
+}
+
+// A folder's owner names themselves in its default list: root's file made
+// there would let them read it. A result has no list its source did not have.
+TEST_F(InPlaceSafety, AFoldersDefaultListGivesAResultNothing) {
+    ROOT_ONLY();
+    Put("tree/secret", kLongLetter);
+    ASSERT_EQ(::chmod(Path("tree/secret").c_str(), 0640), 0);
+    ASSERT_EQ(::chown(Path("tree").c_str(), kOtherUser, kOtherUser), 0);
+    const std::string inherited = StoredAcl({{kOwnerEntry, 7, kNoId},
+                                             {kUserEntry, 7, kOtherUser},
+                                             {kGroupEntry, 7, kNoId},
+                                             {kMaskEntry, 7, kNoId},
+                                             {kOthersEntry, 0, kNoId}});
+    if (::setxattr(Path("tree").c_str(), kDefaultAcl, inherited.data(), inherited.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists on this file system";
+    for (const auto& [action, name] : {std::pair{"-e", "tree/secret.cph"}, std::pair{"-d", "tree/secret"}}) {
+        const Outcome outcome = Run(action, {"-r", Path("tree")});
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        EXPECT_EQ(Attribute(Path(name), kAccessAcl), std::nullopt) << name;
+        EXPECT_EQ(StatOf(name).st_mode & 07777, 0640u) << name;
+    }
+}
+
+// The log that --log names may be made by the run itself, in the tree it
+// walks: it is passed over, never enciphered, and a name cannot start a line
+// of its own in it.
+TEST_F(InPlaceSafety, TheLogIsNeverTakenByTheRunThatWritesIt) {
+    Put("tree/a", kLongLetter);
+    Put("tree/z", kLongLetter);
+    fs::create_symlink(Path("tree/a"), Path("tree/b\rlink"));
+    const Outcome outcome = Run("-e", {"-r", "--log", Path("tree/run.log"), Path("tree")});
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_TRUE(program.Exists("tree/a.cph"));
+    EXPECT_TRUE(program.Exists("tree/z.cph"));
+    EXPECT_FALSE(program.Exists("tree/run.log.cph"));
+    const std::string log = program.Read("tree/run.log");
+    EXPECT_NE(log.find("b\\rlink: is a link; skipped"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\r'), std::count(log.begin(), log.end(), '\n')) << log;
 }
 
 }  // namespace

@@ -238,6 +238,74 @@ TEST_F(InPlace, AResultThatIsNoTextWritesNothingUntilNoCheckTakesIt) {
     EXPECT_FALSE(Exists("tree/binary.cph"));
 }
 
+// Binary data with a structure of its own is what the right key gives: it is
+// refused as no text, but not blamed on the key.
+TEST_F(InPlace, BinaryDataIsSaidForWhatItIs) {
+    program.Write("tree/zeros.cph", Enciphered(std::string(4096, '\0')));
+    const Outcome outcome = Run("-d", {Name("tree/zeros.cph")});
+    EXPECT_EQ(outcome.status, 65);
+    EXPECT_EQ(outcome.errors, "ciphora: " + Name("tree/zeros.cph") +
+                                  ": not deciphered: what it deciphers to does not look like text; it looks like "
+                                  "binary data, which the right key gives, or one whose first group alone is wrong "
+                                  "(--no-check takes it as it is)\n");
+    EXPECT_FALSE(Exists("tree/zeros"));
+}
+
+// Below a length the judge cannot tell a wrong key from the right one: the
+// result is written, and its cipher text stays beside it unless --no-check
+// or --keep says what to do with it.
+TEST_F(InPlace, AShortResultKeepsItsCipherTextBesideIt) {
+    const std::string note = "ok, see you at ten\n";
+    const std::string wrongFirstGroup = "118" + std::string(kKey).substr(3);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool cipherTextStays;
+        bool said;
+    };
+    const Case cases[] = {
+        {"right key", {}, true, true},
+        {"right key, --no-check", {"--no-check"}, false, false},
+        {"right key, --keep", {"--keep"}, true, false},
+        {"a first group one off", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        const bool wrong = std::string(c.name).starts_with("a first group");
+        program.Write("tree/note.cph", Enciphered(note));
+        fs::remove(File("tree/note"));
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(Name("tree/note.cph"));
+        if (wrong) {
+            program.WritePrivate("wrong.key", wrongFirstGroup + "\n");
+            arguments.insert(arguments.begin(), {"-d", "-i", "-k", program.Path("wrong.key")});
+        } else {
+            arguments.insert(arguments.begin(), {"-d", "-i", "-k", program.Path("key")});
+        }
+        const Outcome outcome = program.Run(arguments);
+        // With a wrong key, whatever the judge says, the cipher text stays.
+        EXPECT_EQ(Exists("tree/note.cph"), c.cipherTextStays) << c.name;
+        if (c.cipherTextStays) {
+            EXPECT_EQ(Read("tree/note.cph"), Enciphered(note)) << c.name;
+        }
+        if (wrong) continue;
+        EXPECT_EQ(outcome.status, 0) << c.name << ": " << outcome.errors;
+        EXPECT_EQ(
+            outcome.errors.find("kept beside its result: " + std::to_string(note.size()) +
+                                " byte(s) are too few to tell a wrong key from the right one") != std::string::npos,
+            c.said)
+            << c.name << ": " << outcome.errors;
+        EXPECT_EQ(Read("tree/note"), note) << c.name;
+    }
+    // Run again, the pair stands as it was left: the result is taken as it
+    // stands, and the cipher text still stays.
+    program.Write("tree/note.cph", Enciphered(note));
+    testing::WriteFile(File("tree/note"), note);
+    const Outcome again = Run("-d", {Name("tree/note.cph")});
+    EXPECT_EQ(again.status, 0) << again.errors;
+    EXPECT_TRUE(Exists("tree/note.cph"));
+    EXPECT_EQ(Read("tree/note"), note);
+}
+
 TEST_F(InPlace, RefusalsOfWhatInPlaceCannotMean) {
     struct Case {
         std::vector<std::string> arguments;
@@ -250,6 +318,7 @@ TEST_F(InPlace, RefusalsOfWhatInPlaceCannotMean) {
         {{"-e", "-f", "a"}, "-f and --keep go with -i"},
         {{"-e", "-r", "a"}, "-r goes with -i or -t"},
         {{"-e", "-i", "-S", "", "a"}, "the suffix must be a name's ending, not empty"},
+        {{"-e", "-i", "-S", "/", "a"}, "the suffix must be a name's ending, without / or \\"},
         {{"-e", "a", "b"}, "one input at most; -i enciphers or deciphers many files in place"},
         {{"-e", "-S", ".x", "a"}, "-S goes with -i or -t"},
         {{"-e", "-i", "-x", "a"}, "-x goes with -r"},
@@ -304,7 +373,9 @@ TEST_F(InPlace, LeftoversOfWritesCutShortGo) {
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_FALSE(Exists(leftover));
     EXPECT_EQ(Read(lookalike), "mine");
-    EXPECT_NE(outcome.errors.find(Name(lookalike) + ": has the form of a temporary file's name but is not one"),
+    // The folder's name as the system joins it.
+    EXPECT_NE(outcome.errors.find(Utf8Text(File(lookalike).filename()) +
+                                  ": has the form of a temporary file's name but is not one; not removed"),
               std::string::npos)
         << outcome.errors;
 }

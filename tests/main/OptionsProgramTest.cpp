@@ -237,7 +237,7 @@ TEST_F(OptionsProgram, TheKeyFromStandardInputWhenTheInputIsAFile) {
     }
 }
 
-TEST_F(OptionsProgram, AnOutputThatIsTheKeyFileIsRefused) {
+TEST_F(OptionsProgram, AnOutputOrALogThatIsTheKeyFileIsRefused) {
     program.Write("plain", "plain text");
     const std::string sameFile = (program.Directory() / "." / "key").string();
     for (const std::string& output : {program.Path("key"), sameFile}) {
@@ -245,6 +245,12 @@ TEST_F(OptionsProgram, AnOutputThatIsTheKeyFileIsRefused) {
         EXPECT_EQ(outcome.status, 64) << output;
         EXPECT_EQ(outcome.errors, "ciphora: the output " + output + " is the key file; it would lose the key\n");
         EXPECT_EQ(program.Read("key"), std::string(kKey) + "\n");
+
+        const Outcome logged = Run({"-e", "-i", "-k", program.Path("key"), "--log", output, program.Path("plain")});
+        EXPECT_EQ(logged.status, 64) << output;
+        EXPECT_EQ(logged.errors, "ciphora: the log " + output + " is the key file; it would lose the key\n");
+        EXPECT_EQ(program.Read("key"), std::string(kKey) + "\n");
+        EXPECT_EQ(program.Read("plain"), "plain text");
     }
 }
 

@@ -5,7 +5,9 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -153,6 +155,43 @@ int MakeDeepFolders(const std::string& root, int depth, const std::string& compo
 
 // Deeper than a path may be long, and deeper than the folders held open:
 // climbing back goes through "..", checked like every step down.
+// Whatever took a file's place since it was looked at, a link, another file
+// or a socket (which opens to nothing), it has changed: never read.
+TEST_F(FolderTreeTest, AFileSwappedForSomethingElseHasChanged) {
+    Put("tree/letter");
+    const Folder folder = Folder::Open(Path("tree"));
+    const FileIdentity letter = folder.Look("letter").identity;
+    // Held, the letter's identity is never given to another file.
+    const int held = ::open(Path("tree/letter").c_str(), O_RDONLY);
+    const std::function<void()> swaps[] = {
+        [&] {
+            fs::remove(Path("tree/letter"));
+            fs::create_symlink(Path("elsewhere"), Path("tree/letter"));
+        },
+        // Made while the letter still stands, it cannot reuse its identity.
+        [&] {
+            Put("tree/other");
+            fs::rename(Path("tree/other"), Path("tree/letter"));
+        },
+        [&] {
+            fs::remove(Path("tree/letter"));
+            const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string path = Path("tree/letter");
+            ASSERT_LT(path.size(), sizeof address.sun_path);
+            path.copy(address.sun_path, path.size());
+            ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            ::close(listener);
+        },
+    };
+    for (const auto& swap : swaps) {
+        swap();
+        EXPECT_THROW(folder.OpenFile("letter", letter), NameChanged);
+    }
+    ::close(held);
+}
+
 TEST_F(FolderTreeTest, ATreeDeeperThanAPathMayBeIsReachedUpAndDown) {
     fs::create_directory(Path("tree"));
     const int deepest = MakeDeepFolders(Path("tree"), 60, std::string(100, 'd'));  // 6,000 bytes of path
