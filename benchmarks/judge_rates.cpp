@@ -324,8 +324,9 @@ std::string Readings(std::size_t size, Random& random) {
         const int humidity = 20 + static_cast<int>(random() % 80);
         const double pressure = 960.0 + static_cast<double>(random() % 800) / 10.0;
         const double wind = static_cast<double>(random() % 250) / 10.0;
-        std::snprintf(row, sizeof row, "2023-%02d-%02d,%u,%.2f,%d,%.1f,%.1f\r\n", 1 + day / 28 % 12, 1 + day % 28,
-                      static_cast<unsigned>(10100 + random() % 900), temperature, humidity, pressure, wind);
+        static_cast<void>(std::snprintf(row, sizeof row, "2023-%02d-%02d,%u,%.2f,%d,%.1f,%.1f\r\n", 1 + day / 28 % 12,
+                                        1 + day % 28, static_cast<unsigned>(10100 + random() % 900), temperature,
+                                        humidity, pressure, wind));
         text += row;
         day += static_cast<int>(random() % 2);
     }
@@ -468,11 +469,11 @@ std::string Rate(const Tally& tally) {
     char text[64];
     const double rate = tally.tried ? static_cast<double>(tally.passed) / static_cast<double>(tally.tried) : 0;
     if (tally.passed == 0) {
-        std::snprintf(text, sizeof text, "0 (< %.1e)", UpperBound(tally));
+        static_cast<void>(std::snprintf(text, sizeof text, "0 (< %.1e)", UpperBound(tally)));
     } else if (rate >= 0.001) {
-        std::snprintf(text, sizeof text, "%.2f %%", 100 * rate);
+        static_cast<void>(std::snprintf(text, sizeof text, "%.2f %%", 100 * rate));
     } else {
-        std::snprintf(text, sizeof text, "%.1e", rate);
+        static_cast<void>(std::snprintf(text, sizeof text, "%.1e", rate));
     }
     return text;
 }
@@ -492,7 +493,8 @@ std::vector<std::size_t> Lengths(const char* list) {
 }
 
 int Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--trials N] [--seed S] [--lengths 1,2,...] [--corpus-dir DIR]\n", program);
+    static_cast<void>(
+        std::fprintf(stderr, "usage: %s [--trials N] [--seed S] [--lengths 1,2,...] [--corpus-dir DIR]\n", program));
     return 64;
 }
 
@@ -566,7 +568,7 @@ int main(int argc, char** argv) {
                                                         : right;
                 const std::string result = Deciphered(plain, right, used);
                 if (c == kRightKey && result != plain) {
-                    std::fprintf(stderr, "the right key did not give the plain text back\n");
+                    static_cast<void>(std::fprintf(stderr, "the right key did not give the plain text back\n"));
                     return 70;
                 }
                 const bool passed = Passes(result);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ExitStatus.h"
+#include "FolderWalk.h"
 #include "KeySource.h"
 #include "PassWarnings.h"
 #include "cipher/CipherText.h"
@@ -39,25 +40,15 @@ struct Job {
     std::string targetPath;  // of the target, likewise
 };
 
-// Ordered so that each file is done once, however many operands reach it.
-struct IdentityOrder {
-    bool operator()(const FileIdentity& one, const FileIdentity& other) const {
-        return one.device != other.device ? one.device < other.device : one.node < other.node;
-    }
-};
-using IdentitySet = std::set<FileIdentity, IdentityOrder>;
-
-std::string Joined(const std::string& folder, const std::string& name) {
-    return kPathSeparators.find(folder.back()) == std::string_view::npos ? folder + kPathSeparator + name
-                                                                         : folder + name;
-}
+// Each file is done once, however many operands reach it.
+using IdentitySet = std::set<FileIdentity>;
 
 // Gathers the jobs of a run from its operands, walking folders with -r, and
 // says what it skips or refuses.
-class JobList : public TreeVisitor {
+class JobList : private FolderWalk::Entries {
 public:
     JobList(const Options& options, FolderTree& tree, Messages& messages, RunStatus& status)
-        : options_(options), tree_(tree), messages_(messages), status_(status) {
+        : options_(options), tree_(tree), messages_(messages), status_(status), walk_(options, tree, messages, *this) {
         // The key and the log are never enciphered away, whatever name they go by.
         for (const std::optional<std::string>& kept : {options_.keyFile, options_.logFile})
             if (kept && *kept != "-") RememberKept(*kept);
@@ -84,18 +75,9 @@ public:
 
     std::vector<Job>& Jobs() { return jobs_; }
 
-    bool Enter(FolderTree::Index parent, const std::string& name, const EntryInfo& info) override {
-        if (folders_.contains(info.identity)) return false;
-        if (options_.oneFileSystem && info.identity.device != device_) {
-            Skip(Joined(tree_.Path(parent), name), "is on another file system; skipped");
-            return false;
-        }
-        folders_.insert(info.identity);
-        return true;
-    }
-
-    void Visit(FolderTree::Index folder, const std::string& name, const EntryInfo& info) override {
-        const std::string path = Joined(tree_.Path(folder), name);
+private:
+    void Met(FolderTree::Index folder, const std::string& name, const EntryInfo& info,
+             const std::string& path) override {
         if (IsTemporaryName(name)) {
             // Left by a run that was cut short: gone now, once for the folder.
             if (!tree_.Reach(folder)->RemoveIfAbandoned(name))
@@ -110,13 +92,12 @@ public:
         }
     }
 
-    void Unreadable(FolderTree::Index folder, const RuntimeError& error) override {
+    void Unreadable(const std::string& path, const RuntimeError& error) override {
         const bool changed = dynamic_cast<const NameChanged*>(&error) != nullptr;
-        Refuse(tree_.Path(folder), changed ? "changed while the run went on; not followed" : error.SystemText(),
+        Refuse(path, changed ? "changed while the run went on; not followed" : error.SystemText(),
                changed ? Failure::FileRefused : Failure::InputUnreadable);
     }
 
-private:
     void Refuse(const std::string& path, const std::string& why, Failure failure) {
         messages_.FileError(ShownName(path), why);
         status_.Fail(failure);
@@ -168,9 +149,9 @@ private:
         const std::shared_ptr<const Folder> open = tree_.Reach(folder);
         for (const std::string& name : open->Names())
             if (IsTemporaryName(name) && !open->RemoveIfAbandoned(name))
-                Skip(Joined(tree_.Path(folder), name), "is the temporary file of a write under way; skipped");
+                Skip(walk_.PathOf(folder, name), "is the temporary file of a write under way; skipped");
             else if (LooksTemporaryOnly(name))
-                Skip(Joined(tree_.Path(folder), name), kNotOurTemporary);
+                Skip(walk_.PathOf(folder, name), kNotOurTemporary);
     }
 
     void AddFolder(const std::string& path) {
@@ -183,9 +164,7 @@ private:
         } catch (const RuntimeError& error) {
             return Refuse(path, error.SystemText(), Failure::InputUnreadable);
         }
-        if (!folders_.insert(tree_.Identity(root)).second) return;
-        device_ = tree_.Identity(root).device;
-        WalkTree(tree_, root, *this);
+        walk_.Walk(root);
     }
 
     void AddNamedFile(const std::string& path) {
@@ -238,10 +217,9 @@ private:
     std::vector<Job> jobs_;
     std::map<std::string, FolderTree::Index> roots_;  // the folders of named files
     IdentitySet files_;
-    IdentitySet folders_;
     IdentitySet kept_;
     std::optional<std::pair<FileIdentity, std::string>> logPlace_;  // its folder and its name there
-    std::uint64_t device_ = 0;                                      // of the folder being walked, for -x
+    FolderWalk walk_;
 };
 
 // A source opened and locked, and what guards it that its result takes over.

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "ExitStatus.h"
+#include "FolderWalk.h"
 #include "KeySource.h"
 #include "PassWarnings.h"
 #include "cipher/CipherTextCheck.h"
-#include "support/FileTree.h"
-#include "support/PathParts.h"
 #include "support/Text.h"
 
 namespace ciphora {
@@ -46,10 +45,10 @@ std::string Report(const CipherTextCheck& check, CipherTextEncoding encoding, co
     return line;
 }
 
-class Tester : private TreeVisitor {
+class Tester : private FolderWalk::Entries {
 public:
     Tester(const Options& options, const std::optional<CipherKey>& key, Messages& messages)
-        : options_(options), key_(key), messages_(messages) {
+        : options_(options), key_(key), messages_(messages), walk_(options, tree_, messages, *this) {
         if (key) kernel_.emplace(DefaultSubstitutionTables(), *key);
     }
 
@@ -57,9 +56,7 @@ public:
         if (path == "-") return Test("standard input", [] { return SystemFile::StandardInput(); });
         if (options_.recursive && LookAt(path, true).kind == PathKind::Folder) {
             try {
-                const FolderTree::Index root = tree_.AddRoot(path);
-                device_ = tree_.Identity(root).device;
-                WalkTree(tree_, root, *this);
+                walk_.Walk(tree_.AddRoot(path));
             } catch (const RuntimeError& error) {
                 messages_.FileError(ShownName(path), error.SystemText());
                 status_.Fail(Failure::InputUnreadable);
@@ -71,12 +68,10 @@ public:
     RunStatus Status() const { return status_; }
 
 private:
-    bool Enter(FolderTree::Index, const std::string&, const EntryInfo& info) override {
-        return !options_.oneFileSystem || info.identity.device == device_;
-    }
-    void Visit(FolderTree::Index folder, const std::string& name, const EntryInfo& info) override {
+    void Met(FolderTree::Index folder, const std::string& name, const EntryInfo& info,
+             const std::string& path) override {
         if (!name.ends_with(options_.Suffix())) return;
-        const std::string shown = ShownName(tree_.Path(folder) + kPathSeparator + name);
+        const std::string shown = ShownName(path);
         if (info.kind == PathKind::Missing) {
             messages_.FileError(shown, "vanished while the run went on; not checked");
             return status_.Fail(Failure::InputMissing);
@@ -84,8 +79,8 @@ private:
         if (info.kind != PathKind::File) return;
         Test(shown, [&] { return tree_.Reach(folder)->OpenFile(name, info.identity); });
     }
-    void Unreadable(FolderTree::Index folder, const RuntimeError& error) override {
-        messages_.FileError(ShownName(tree_.Path(folder)), error.SystemText());
+    void Unreadable(const std::string& path, const RuntimeError& error) override {
+        messages_.FileError(ShownName(path), error.SystemText());
         status_.Fail(Failure::InputUnreadable);
     }
 
@@ -127,7 +122,7 @@ private:
     Messages& messages_;
     std::optional<CipherKernel> kernel_;
     FolderTree tree_;
-    std::uint64_t device_ = 0;  // of the folder walked, for -x
+    FolderWalk walk_;
     RunStatus status_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,7 +24,8 @@ using FileTime = std::int64_t;
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t node = 0;
-    bool operator==(const FileIdentity&) const = default;
+    // Ordered, so that sets of files hold each once.
+    auto operator<=>(const FileIdentity&) const = default;
 };
 
 // What a new file takes over from the file it is made from.

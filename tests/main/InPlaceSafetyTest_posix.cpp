@@ -299,6 +299,12 @@ TEST_F(InPlaceSafety, WithXTheWalkStaysOnItsFileSystem) {
     EXPECT_EQ(program.Read("tree/mounted/b.txt"), "there\n");
     EXPECT_EQ(Run("-e", {"-r", Path("tree")}).status, 0);
     EXPECT_TRUE(program.Exists("tree/mounted/b.txt.cph")) << "without -x, it is walked";
+    // Checking walks the same way, and says so the same way.
+    const Outcome checked = program.Run({"-t", "-r", "-x", Path("tree")});
+    EXPECT_EQ(checked.status, 0) << checked.errors;
+    EXPECT_EQ(checked.errors, "ciphora: " + Path("tree/mounted") + ": is on another file system; skipped\n");
+    EXPECT_EQ(checked.output.find("b.txt.cph"), std::string::npos) << checked.output;
+    EXPECT_NE(checked.output.find("a.txt.cph: sound cipher text"), std::string::npos) << checked.output;
     ::umount(Path("tree/mounted").c_str());
 }
 

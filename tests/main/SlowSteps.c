@@ -5,10 +5,10 @@
 // runs over one tree meet at every step in every order, as they do on a
 // slow disk or a busy machine.
 
-// The shim defines open and open64 both: neither may be renamed to the other.
+// The shim defines open and open64 both: neither may be renamed to the other
+// (_GNU_SOURCE, for RTLD_NEXT, comes from CMake).
 #undef _FILE_OFFSET_BITS
 #undef _TIME_BITS
-#define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -19,6 +19,10 @@
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
+
+// A shim stands in for the C library's own functions, under their names
+// (reserved ones included) and whatever their parameters are called there.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
 
 enum Step { kOpen, kOpenAt, kLinkAt, kRenameAt, kUnlinkAt, kSyncFs, kFsync, kFlock, kClose, kSteps };
 static const char* const kStepNames[kSteps] = {"open",   "openat", "linkat", "renameat", "unlinkat",
@@ -175,3 +179,5 @@ int close(int descriptor) {
     Pause(kClose);
     return REAL(close, int (*)(int))(descriptor);
 }
+
+// NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
