@@ -56,8 +56,8 @@ SubstitutionTables TableGenerator::Tables() const {
     for (int stage = 0; stage < kStages; ++stage)
         for (int value = 0; value < 256; ++value) {
             const auto cell = static_cast<Byte>(cells_[stage][value]);
-            tables.lngKE(value, stage) = cell;
-            tables.lngKD(cell, stage) = static_cast<Byte>(value);
+            tables.forward[stage][value] = cell;
+            tables.inverse[stage][cell] = static_cast<Byte>(value);
         }
     return tables;
 }

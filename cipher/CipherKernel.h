@@ -7,6 +7,7 @@
 #include "CipherKey.h"
 #include "SubstitutionTables.h"
 #include "cipher/kernels/KernelPaths.h"
+#include "cipher/kernels/ScalarKernel.h"
 
 namespace ciphora {
 
@@ -16,7 +17,9 @@ namespace ciphora {
 class CipherKernel {
 public:
     // `path` must be one this processor has (IsAvailable); std::invalid_argument otherwise.
+    // The kernel reads `tables` where they are, so they must outlive it.
     CipherKernel(const SubstitutionTables& tables, const CipherKey& key, KernelPath path = DefaultKernelPath());
+    CipherKernel(SubstitutionTables&&, const CipherKey&, KernelPath = DefaultKernelPath()) = delete;
 
     // Enciphers `count` characters whose first has the 0-based index `first`,
     // writing three digits per character and CR LF after every code that ends
@@ -30,10 +33,7 @@ public:
     class DecipherTables {
     private:
         friend class CipherKernel;
-        static constexpr std::uint64_t kNoRun = ~std::uint64_t{0};
-        std::uint64_t run_ = kNoRun;
-        std::array<Byte, 256> inverseTail_{};  // a code back through stages 4..2
-        std::array<Byte, 256> toStage1_{};     // a code back through stages 4..1
+        scalar::FoldedDecipherRun folded_;
     };
 
     // Deciphers `count` codes (each already reduced to 0..255) whose first has
@@ -64,8 +64,6 @@ private:
         Column hundreds, tens, ones;  // the code's digits of a value entering stage 2
     };
     EncipherColumns EncipherColumnsOfRun(std::uint64_t position) const;
-    // The tables of the run of `position`, folded unless `tables` holds them.
-    const DecipherTables& DecipherTablesOfRun(std::uint64_t position, DecipherTables& tables) const;
 
     // Enciphers `steps` vector steps, all in the run of C3..C5 of `first`.
     void EncipherSteps(const Byte* plain, std::size_t steps, std::uint64_t first, Byte* out) const;
@@ -74,18 +72,7 @@ private:
     std::size_t DecipherSteps(const Byte* text, std::size_t size, std::size_t steps, std::uint64_t first, Byte* plain,
                               DecipherTables& tables) const;
 
-    Byte* EncipherScalar(const Byte* plain, std::size_t count, std::uint64_t first, Byte* out) const;
-    // Deciphers up to `lines` canonical lines; returns how many there were.
-    std::size_t DecipherCanonicalLinesScalar(const Byte* text, std::size_t lines, std::uint64_t first, Byte* plain,
-                                             DecipherTables& tables) const;
-
-    // The last three stages, fixed for every run of 65536 positions that
-    // share the counters C3..C5, folded into one table.
-    Column EncipherTail(const StageOffsets& offsets) const;
-    Column DecipherTail(const StageOffsets& offsets) const;
-
-    std::array<Column, kStages> encipher_;
-    std::array<Column, kStages> decipher_;
+    const SubstitutionTables* tables_;
     KeySchedule schedule_;
     CipherKey key_;
     const VectorKernel* vector_;  // none: the scalar path

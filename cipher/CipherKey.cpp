@@ -8,7 +8,7 @@
 
 namespace ciphora {
 
-KeyCheck CheckKey(std::string_view trimmedKey) {
+KeyCheck ParseKeyGroups(std::string_view trimmedKey) {
     if (trimmedKey.size() < kKeyLength) return {std::nullopt, "No Key Provided!"};
     CipherKey key;
     for (std::size_t group = 0; group < kKeyGroups; ++group) {
@@ -20,31 +20,31 @@ KeyCheck CheckKey(std::string_view trimmedKey) {
     return {key, {}};
 }
 
-bool InCommandLineRange(const CipherKey& key) {
+bool HasNoZeroValue(const CipherKey& key) {
     return std::none_of(key.values.begin(), key.values.end(), [](Byte value) { return value == 0; });
 }
 
-std::optional<CipherKey> CommandLineKeyGroups(std::string_view keyDigits) {
-    const KeyCheck check = CheckKey(keyDigits);
-    if (!check.key || !InCommandLineRange(*check.key)) return std::nullopt;
+std::optional<CipherKey> ParseNonZeroKeyGroups(std::string_view keyDigits) {
+    const KeyCheck check = ParseKeyGroups(keyDigits);
+    if (!check.key || !HasNoZeroValue(*check.key)) return std::nullopt;
     return check.key;
 }
 
-std::optional<CipherKey> ReadCommandLineKey(std::string_view keyText) {
+std::optional<CipherKey> ParseBlankTrimmedKey(std::string_view keyText) {
     std::string key(TrimBlanks(keyText));
     std::transform(key.begin(), key.end(), key.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     if (key.size() != kKeyLength) return std::nullopt;
-    return CommandLineKeyGroups(key);
+    return ParseNonZeroKeyGroups(key);
 }
 
-std::optional<CipherKey> ReadKeyText(std::string_view keyText) {
+std::optional<CipherKey> ParsePaddedKeyText(std::string_view keyText) {
     if (keyText.starts_with("\xEF\xBB\xBF")) keyText.remove_prefix(3);
     const std::string_view::size_type last = keyText.find_last_not_of(" \t\r\n");
     if (last == std::string_view::npos) return std::nullopt;
     keyText = keyText.substr(0, last + 1);
     keyText.remove_prefix(keyText.find_first_not_of(" \t"));
-    return ReadCommandLineKey(keyText);
+    return ParseBlankTrimmedKey(keyText);
 }
 
 }  // namespace ciphora

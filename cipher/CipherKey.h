@@ -25,29 +25,32 @@ struct KeyCheck {
     std::string refusal;
 };
 
-// Checks a key text that has already been trimmed of blanks: at least fifteen
-// characters, five groups of three, each reading 0..255. Characters after the
-// fifteenth are ignored.
-KeyCheck CheckKey(std::string_view trimmedKey);
+// Reads the five key groups of a key text that has already been trimmed of
+// blanks: at least fifteen characters, five groups of three, each reading
+// 0..255; the refusal names the first fault. Characters after the fifteenth
+// are ignored.
+KeyCheck ParseKeyGroups(std::string_view trimmedKey);
 
 // Whether every key value is 1 to 255: the command line, key files and the
 // library take no 0, although the cipher itself (clsEncrypt) takes it.
-bool InCommandLineRange(const CipherKey& key);
+bool HasNoZeroValue(const CipherKey& key);
 
-// The key that fifteen key characters give the command line: five groups that
-// each read 1 to 255 (CheckKey, then InCommandLineRange). Nothing otherwise.
-std::optional<CipherKey> CommandLineKeyGroups(std::string_view keyDigits);
+// The five key groups of the first fifteen characters, as they stand, when
+// each reads 1 to 255 (ParseKeyGroups, then HasNoZeroValue): the rule of the
+// described command line. Nothing otherwise.
+std::optional<CipherKey> ParseNonZeroKeyGroups(std::string_view keyDigits);
 
-// A key given apart from the command line, read as the command line reads
-// it: trimmed of blanks, in upper case, fifteen characters in five groups
-// that each read 1 to 255. Nothing for any other text.
-std::optional<CipherKey> ReadCommandLineKey(std::string_view keyText);
+// A key text trimmed of blanks and put in upper case, then read as the
+// command line reads it: exactly fifteen characters in five groups that each
+// read 1 to 255. Nothing for any other text.
+std::optional<CipherKey> ParseBlankTrimmedKey(std::string_view keyText);
 
 // A key kept apart from the command line (a key file, a variable, what was
-// typed at a prompt), read as the command line reads it once what editors
-// put around it is gone: a UTF-8 byte-order mark (Notepad), blanks and tabs,
-// CR, LF or CR LF line ends, empty lines below it.
-std::optional<CipherKey> ReadKeyText(std::string_view keyText);
+// typed at a prompt), padded with what editors put around it: a UTF-8
+// byte-order mark (Notepad), blanks and tabs, CR, LF or CR LF line ends,
+// empty lines below it. The padding is dropped, then the text is read as
+// ParseBlankTrimmedKey reads it.
+std::optional<CipherKey> ParsePaddedKeyText(std::string_view keyText);
 
 // The five offsets (the counters C1..C5 after their advance) for one
 // character or code.

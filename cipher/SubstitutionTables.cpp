@@ -4,28 +4,18 @@ namespace ciphora {
 
 namespace {
 
-// Assigns the enciphering constants, stage by stage, value by value.
-void FillKE(ByteTable& lngKE) {
-#include "DefaultTablesKE.inc"
-}
+// Only the enciphering stages are stored (made by tools/MakeDefaultTables);
+// deciphering derives its stages from them as the program is compiled.
+constexpr StageTables kForward = {{
+#include "DefaultForwardTables.inc"
+}};
+static_assert(EveryStageIsAPermutation(kForward), "every built-in stage is a permutation of 0..255");
 
-// Assigns the inverse: for each stage and value i, cell (lngKE(i, j), j) gets i.
-void FillKD(ByteTable& lngKD){
-#include "DefaultTablesKD.inc"
-}
-
-SubstitutionTables BuildDefaultTables() {
-    SubstitutionTables tables;
-    FillKE(tables.lngKE);
-    FillKD(tables.lngKD);
-    return tables;
-}
+constexpr SubstitutionTables kDefault = WithInverse(kForward);
+static_assert(InverseUndoesForward(kDefault), "the derived stages undo the built-in ones");
 
 }  // namespace
 
-const SubstitutionTables& DefaultSubstitutionTables() {
-    static const SubstitutionTables tables = BuildDefaultTables();
-    return tables;
-}
+const SubstitutionTables& DefaultSubstitutionTables() { return kDefault; }
 
 }  // namespace ciphora

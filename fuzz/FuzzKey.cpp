@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto rounded = RoundToLong(value);
     if (rounded) FUZZ_CHECK(std::fabs(static_cast<double>(*rounded) - value) <= 0.5);
 
-    const KeyCheck check = CheckKey(text);
+    const KeyCheck check = ParseKeyGroups(text);
     if (size < kKeyLength) {
         FUZZ_CHECK(!check.key && check.refusal == "No Key Provided!");
         return 0;

@@ -23,7 +23,7 @@ inline CipherKernel KernelOf(const ciphora_key& key) {
     return CipherKernel(DefaultSubstitutionTables(), ValuesOf(key));
 }
 
-inline bool IsValidKey(const ciphora_key& key) { return InCommandLineRange(ValuesOf(key)); }
+inline bool IsValidKey(const ciphora_key& key) { return HasNoZeroValue(ValuesOf(key)); }
 
 // Runs `body`, which returns a result code, turning what it throws into one:
 // allocation is all that can fail in memory (std::length_error too).

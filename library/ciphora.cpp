@@ -165,7 +165,7 @@ extern "C" {
 int ciphora_key_parse(const char* text, ciphora_key* key) {
     if (text == nullptr || key == nullptr) return CIPHORA_ERROR_ARGUMENT;
     return Guarded([&] {
-        const std::optional<CipherKey> parsed = ReadKeyText(text);
+        const std::optional<CipherKey> parsed = ParsePaddedKeyText(text);
         if (!parsed) return CIPHORA_ERROR_KEY;
         std::copy(parsed->values.begin(), parsed->values.end(), key->values);
         return CIPHORA_OK;

@@ -30,7 +30,7 @@ struct KeyText {
 };
 
 // Read up to just past the longest key file there is.
-std::string ReadKeyText(SystemFile& file) {
+std::string ReadUpToKeyFileLimit(SystemFile& file) {
     std::string text(kLongestKeyFile + 1, '\0');
     std::size_t size = 0;
     while (const std::size_t got = file.Read(text.data() + size, text.size() - size)) {
@@ -49,7 +49,7 @@ std::optional<KeyText> KeyFileText(const std::string& path, Messages& messages) 
             !fromStandardInput && bits && (*bits & (kGroupBits | kOthersBits)) != 0 && file.IsOrdinary())
             messages.Caution("the key file " + ShownName(path) + " can be read by " + WhoMayRead(*bits) +
                              "; chmod 600 " + ShownName(path));
-        return KeyText{ReadKeyText(file), fromStandardInput ? "standard input" : ShownName(path)};
+        return KeyText{ReadUpToKeyFileLimit(file), fromStandardInput ? "standard input" : ShownName(path)};
     } catch (const RuntimeError& error) {
         messages.Error("cannot read the key " +
                        (fromStandardInput ? std::string("from standard input") : "file " + ShownName(path)) + ": " +
@@ -81,7 +81,7 @@ bool KeyGiven(const Options& options) { return options.keyFile || std::getenv(kK
 std::optional<CipherKey> ObtainKey(const Options& options, Messages& messages, bool mayAsk) {
     const std::optional<KeyText> given = GivenKeyText(options, messages, mayAsk);
     if (!given) return std::nullopt;
-    std::optional<CipherKey> key = ReadKeyText(given->text);
+    std::optional<CipherKey> key = ParsePaddedKeyText(given->text);
     if (!key)
         messages.Error(given->source + ": the key must be fifteen digits: five groups of three, each from 001 to 255");
     return key;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "ScalarKernel.h"
 #if CIPHORA_X86_KERNELS
 #include "Avx2Kernel.h"
 #include "Avx512Kernel.h"
@@ -18,17 +19,18 @@ namespace ciphora {
 
 namespace {
 
-bool Always() { return true; }
+[[maybe_unused]] bool Always() { return true; }
 [[maybe_unused]] bool Never() { return false; }
 
 // Every path, in the order of KernelPath, which is also slowest first.
 constexpr KernelPathDescription kPaths[] = {
-    {KernelPath::Scalar, "scalar", Always, nullptr},
+    {KernelPath::Scalar, "scalar", scalar::Available, nullptr},
 #if CIPHORA_X86_KERNELS
     {KernelPath::Avx2, "avx2", avx2::Available, &avx2::kKernel},
     {KernelPath::Avx512, "avx512", avx512::Available, &avx512::kKernel},
 #else
-    {KernelPath::Avx2, "avx2", Never, nullptr},        {KernelPath::Avx512, "avx512", Never, nullptr},
+    {KernelPath::Avx2, "avx2", Never, nullptr},
+    {KernelPath::Avx512, "avx512", Never, nullptr},
 #endif
 #if CIPHORA_NEON_KERNEL
     {KernelPath::Neon, "neon", Always, &neon::kKernel},

@@ -1,8 +1,8 @@
 // Generates the built-in substitution tables: five permutations of 0..255 from
-// a seeded shuffle, written as the assignment lines that the table code
-// includes. Run it with an output directory to regenerate
-// DefaultTablesKE.inc and DefaultTablesKD.inc; the same seed always gives the
-// same files.
+// a seeded shuffle, written as the initializer that the table code includes.
+// Only the enciphering stages are written; the program derives their
+// inverses. Run it with an output directory to regenerate
+// DefaultForwardTables.inc; the same seed always gives the same file.
 
 #include <algorithm>
 #include <array>
@@ -60,11 +60,15 @@ int main(int argc, char** argv) {
         } while (std::find(stages.begin(), stages.begin() + j, stages[j]) != stages.begin() + j);
     }
 
-    std::ofstream ke(directory + "/DefaultTablesKE.inc", std::ios::binary);
-    std::ofstream kd(directory + "/DefaultTablesKD.inc", std::ios::binary);
-    for (int j = 0; j < 5; ++j)
-        for (int i = 0; i < 256; ++i) ke << "lngKE(" << i << "," << j << ") = " << stages[j][i] << ";\n";
-    for (int j = 0; j < 5; ++j)
-        for (int i = 0; i < 256; ++i) kd << "lngKD(" << stages[j][i] << "," << j << ") = " << i << ";\n";
-    return ke && kd ? 0 : 74;
+    std::ofstream out(directory + "/DefaultForwardTables.inc", std::ios::binary);
+    out << "// Made by cipher/tools/MakeDefaultTables.cpp: the enciphering stages 0..4,\n"
+           "// what each byte 0..255 becomes. Regenerate, do not edit.\n";
+    constexpr int kPerLine = 16;
+    for (int j = 0; j < 5; ++j) {
+        out << "{{\n";
+        for (int i = 0; i < 256; ++i)
+            out << (i % kPerLine == 0 ? "    " : " ") << stages[j][i] << (i % kPerLine == kPerLine - 1 ? ",\n" : ",");
+        out << "}},\n";
+    }
+    return out ? 0 : 74;
 }

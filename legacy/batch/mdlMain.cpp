@@ -103,7 +103,7 @@ BatchCommand ReadCommandLine(std::string_view commandLine,
     std::string keyDigits = line.substr(mode->prefix.size());
     if (keyDigits.size() != kKeyLength) return Refusal(mode->lengthRefusal, kExitUsage);
     if (!inputPresent(mode->inputName)) return Refusal(mode->missingRefusal, kExitNoInput);
-    if (!CommandLineKeyGroups(keyDigits)) return Refusal(kGroupRange, kExitUsage);
+    if (!ParseNonZeroKeyGroups(keyDigits)) return Refusal(kGroupRange, kExitUsage);
     BatchCommand command;
     command.mode = mode->mode;
     command.keyDigits = std::move(keyDigits);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "EncipherYields.h"
@@ -48,9 +49,23 @@ clsEncrypt::clsEncrypt() : clsEncrypt(DefaultSubstitutionTables()) {}
 
 clsEncrypt::clsEncrypt(const SubstitutionTables& tables) : tables_(tables) {}
 
+namespace {
+
+// A cell of the described 257 x 6 shape, the unused ones 0.
+std::int32_t DescribedCell(const StageTables& stages, int value, int stage) {
+    if (value < 0 || value > 256 || stage < 0 || stage > 5) throw std::out_of_range("Subscript out of range");
+    return value < 256 && stage < kStages ? stages[stage][value] : 0;
+}
+
+}  // namespace
+
+std::int32_t clsEncrypt::lngKE(int value, int stage) const { return DescribedCell(tables_.forward, value, stage); }
+
+std::int32_t clsEncrypt::lngKD(int value, int stage) const { return DescribedCell(tables_.inverse, value, stage); }
+
 std::optional<CipherKey> clsEncrypt::AcceptKey() {
     kKey_ = std::string(TrimBlanks(kKey_));
-    KeyCheck check = CheckKey(kKey_);
+    KeyCheck check = ParseKeyGroups(kKey_);
     if (!check.key) FWriteLog(check.refusal, "");
     return check.key;
 }

@@ -64,6 +64,12 @@ public:
 
     const SubstitutionTables& Tables() const { return tables_; }
 
+    // The tables as the class first held them, values 0..256 by stages 0..5:
+    // lngKE(i, j) is what stage j enciphers i to, lngKD its inverse. Only
+    // values 0..255 of stages 0..4 are used; the other cells read 0.
+    std::int32_t lngKE(int value, int stage) const;
+    std::int32_t lngKD(int value, int stage) const;
+
 private:
     // Trims KKey and checks it; a refusal is logged and gives no key.
     std::optional<CipherKey> AcceptKey();

@@ -17,8 +17,8 @@ SubstitutionTables ParseLines(const std::string& text, int& lines) {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it, ++lines) {
         const auto& match = *it;
         const int a = std::stoi(match[2]), stage = std::stoi(match[3]), value = std::stoi(match[4]);
-        ByteTable& table = match[1] == "lngKE" ? tables.lngKE : tables.lngKD;
-        table(a, stage) = static_cast<Byte>(value);
+        StageTables& table = match[1] == "lngKE" ? tables.forward : tables.inverse;
+        table.at(stage).at(a) = static_cast<Byte>(value);
     }
     return tables;
 }
@@ -48,9 +48,9 @@ TEST_F(BenchTest, TheGeneratorBuildsFivePermutationsFromPresses) {
     for (int stage = 0; stage < kStages; ++stage) {
         std::set<int> values;
         for (int v = 0; v < 256; ++v) {
-            values.insert(tables.lngKE(v, stage));
-            EXPECT_EQ(tables.lngKD(tables.lngKE(v, stage), stage), v);
-            EXPECT_EQ(tables.lngKE(v, stage), form.lngKGen().lngKGen(v, stage));
+            values.insert(tables.forward[stage][v]);
+            EXPECT_EQ(tables.inverse[stage][tables.forward[stage][v]], v);
+            EXPECT_EQ(tables.forward[stage][v], form.lngKGen().lngKGen(v, stage));
         }
         EXPECT_EQ(values.size(), 256u) << "stage " << stage;
     }

@@ -109,7 +109,7 @@ TEST(ProblemReport, NamesTheFirstDifferenceWithinTheCommonLength) {
 // Tables whose deciphering stage 0 is not the inverse of enciphering.
 SubstitutionTables BrokenTables() {
     SubstitutionTables tables = DefaultSubstitutionTables();
-    for (int v = 0; v < 256; ++v) tables.lngKD(v, 0) = static_cast<Byte>(tables.lngKD(v, 0) + 1);
+    for (int v = 0; v < 256; ++v) tables.inverse[0][v] = static_cast<Byte>(tables.inverse[0][v] + 1);
     return tables;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "cipher/CipherKernel.h"
@@ -23,7 +24,7 @@ const CipherKey kKeys[] = {
 Byte EncipherOne(const SubstitutionTables& tables, const CipherKey& key, Byte a, std::uint64_t index) {
     const StageOffsets offsets = KeySchedule(key).At(index + 1);
     int v = a;
-    for (int stage = 0; stage < kStages; ++stage) v = tables.lngKE((v + offsets.values[stage]) % 256, stage);
+    for (int stage = 0; stage < kStages; ++stage) v = tables.forward[stage][(v + offsets.values[stage]) % 256];
     return static_cast<Byte>(v);
 }
 
@@ -78,6 +79,31 @@ TEST(CipherKernel, WholeTextAgreesWithTheStepByStepModelAcrossCarries) {
         std::string cipher = Encipher(kernel, plain, 0);
         if (plain.size() % kCodesPerLine != 0) cipher += "\r\n";
         EXPECT_EQ(cipher, testing::ReferenceCipher(tables, key).Encrypt(plain));
+    }
+}
+
+// Tables other than the built-in ones, such as the bench's generator makes:
+// every path must read the tables it is given.
+TEST(CipherKernel, EveryPathUsesTheTablesItIsGiven) {
+    StageTables forward = DefaultSubstitutionTables().forward;
+    std::mt19937 random(11);
+    for (StageTable& stage : forward) std::shuffle(stage.begin(), stage.end(), random);
+    const SubstitutionTables tables = WithInverse(forward);
+    const CipherKey& key = kKeys[2];
+    const std::string plain = RandomBytes(70000, 9);
+    const std::string expected = testing::ReferenceCipher(tables, key).Encrypt(plain);
+    ASSERT_NE(expected, testing::ReferenceCipher(DefaultSubstitutionTables(), key).Encrypt(plain));
+    for (const KernelPath path : AvailableKernelPaths()) {
+        const CipherKernel kernel(tables, key, path);
+        std::string cipher = Encipher(kernel, plain, 0);
+        if (plain.size() % kCodesPerLine != 0) cipher += "\r\n";
+        EXPECT_EQ(cipher, expected) << KernelPathName(path);
+        std::string back(plain.size(), '\0');
+        const std::size_t codes =
+            kernel.DecipherCanonicalLines(reinterpret_cast<const Byte*>(cipher.data()), cipher.size(), 0, plain.size(),
+                                          reinterpret_cast<Byte*>(back.data()));
+        EXPECT_EQ(codes, plain.size() / kCodesPerLine * kCodesPerLine) << KernelPathName(path);
+        EXPECT_EQ(back.substr(0, codes), plain.substr(0, codes)) << KernelPathName(path);
     }
 }
 

@@ -38,7 +38,7 @@ TEST(KeyCheck, ReadsGroupsLenientlyAndRefusesInOrder) {
         {"", "No Key Provided!", {}},
     };
     for (const Case& c : cases) {
-        const KeyCheck check = CheckKey(c.key);
+        const KeyCheck check = ParseKeyGroups(c.key);
         EXPECT_EQ(check.refusal, c.refusal) << c.key;
         if (*c.refusal == '\0') {
             ASSERT_TRUE(check.key) << c.key;
@@ -75,12 +75,12 @@ TEST(KeyCheck, EveryKeyApartFromTheCipherTakesOneToTwoFiftyFive) {
         {"117032209004188\n117032209004188", true, false, false},  // fifteen characters read
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CommandLineKeyGroups(c.text).has_value(), c.asCommandLineDigits) << c.text;
-        EXPECT_EQ(ReadCommandLineKey(c.text).has_value(), c.asKeyText) << c.text;
-        EXPECT_EQ(ReadKeyText(c.text).has_value(), c.asKeyFile) << c.text;
+        EXPECT_EQ(ParseNonZeroKeyGroups(c.text).has_value(), c.asCommandLineDigits) << c.text;
+        EXPECT_EQ(ParseBlankTrimmedKey(c.text).has_value(), c.asKeyText) << c.text;
+        EXPECT_EQ(ParsePaddedKeyText(c.text).has_value(), c.asKeyFile) << c.text;
     }
-    EXPECT_FALSE(InCommandLineRange(CipherKey{{117, 32, 0, 4, 188}}));
-    EXPECT_TRUE(InCommandLineRange(CipherKey{{1, 255, 1, 255, 1}}));
+    EXPECT_FALSE(HasNoZeroValue(CipherKey{{117, 32, 0, 4, 188}}));
+    EXPECT_TRUE(HasNoZeroValue(CipherKey{{1, 255, 1, 255, 1}}));
 }
 
 TEST(KeyCheck, StringOperationsTrimKKeyAndLogTheRefusal) {

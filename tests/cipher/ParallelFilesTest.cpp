@@ -123,7 +123,7 @@ private:
 
 class StandInEndsTest : public ParallelFilesTest {
 protected:
-    StandInEndsTest() : kernel(DefaultSubstitutionTables(), *ReadCommandLineKey(testing::kTestKey)) {}
+    StandInEndsTest() : kernel(DefaultSubstitutionTables(), *ParseBlankTrimmedKey(testing::kTestKey)) {}
     CipherKernel kernel;
 };
 

@@ -25,7 +25,7 @@ public:
             for (int stage = 0; stage < 5; ++stage) {
                 v += counters.c[stage];
                 if (v > 255) v -= 256;
-                v = tables_.lngKE(v, stage);
+                v = tables_.forward[stage][v];
             }
             line += static_cast<char>('0' + v / 100);
             line += static_cast<char>('0' + v / 10 % 10);
@@ -60,7 +60,7 @@ public:
             }
             counters.Advance();
             for (int stage = 4; stage >= 0; --stage) {
-                v = tables_.lngKD(v, stage) - counters.c[stage];
+                v = tables_.inverse[stage][v] - counters.c[stage];
                 if (v < 0) v += 256;
             }
             plain += static_cast<char>(v);

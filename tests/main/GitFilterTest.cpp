@@ -206,7 +206,7 @@ const std::vector<std::string> kSuccess{"status=success"};
 const std::vector<std::string> kError{"status=error"};
 
 TEST(GitFilter, CleansAndSmudgesAsTheCipherDoesAndOffersOnlyWhatGitOffered) {
-    const CipherKey key = *ReadKeyText(testing::kTestKey);
+    const CipherKey key = *ParsePaddedKeyText(testing::kTestKey);
     const std::string letter = "Dear reader,\r\nthis letter has two lines and a third without its end";
     const std::string large(3u << 20, 'q');  // past what is held in memory before it streams
     const Conversation conversation = Converse(key, {{"clean", letter},
@@ -230,8 +230,8 @@ TEST(GitFilter, CleansAndSmudgesAsTheCipherDoesAndOffersOnlyWhatGitOffered) {
 }
 
 TEST(GitFilter, RefusesEachFileItCannotVouchForAndGoesOn) {
-    const CipherKey key = *ReadKeyText(testing::kTestKey);
-    const CipherKey wrong = *ReadKeyText("118032209004188");
+    const CipherKey key = *ParsePaddedKeyText(testing::kTestKey);
+    const CipherKey wrong = *ParsePaddedKeyText("118032209004188");
     const std::string letter = "A letter of some length, so that a wrong key shows in what it deciphers to.\n";
     std::string reduced = testing::Enciphered("ab");
     reduced.replace(0, 3, "356");
@@ -257,7 +257,7 @@ TEST(GitFilter, RefusesEachFileItCannotVouchForAndGoesOn) {
     // A short text says little of itself; this wrong key leaves 14 bytes
     // without a control character, of which 8 are above 127 and no UTF-8.
     const Conversation shortText =
-        Converse(*ReadKeyText("117108209004188"), {{"smudge", testing::Enciphered("hello world 1\n")}});
+        Converse(*ParsePaddedKeyText("117108209004188"), {{"smudge", testing::Enciphered("hello world 1\n")}});
     EXPECT_EQ(shortText.answers[0].status, kError);
 
     // No key: every file refused, clean too, so that no plain text is kept.
@@ -267,7 +267,7 @@ TEST(GitFilter, RefusesEachFileItCannotVouchForAndGoesOn) {
 }
 
 TEST(GitFilter, EndsWhenTheConversationBreaks) {
-    const CipherKey key = *ReadKeyText(testing::kTestKey);
+    const CipherKey key = *ParsePaddedKeyText(testing::kTestKey);
     const std::pair<std::string, std::string> cases[] = {
         {Packet("git-filter-client\n") + Packet("version=3\n") + "0000", "no version 2"},
         {Packet("git-filter-server\n"), "the wrong greeting"},

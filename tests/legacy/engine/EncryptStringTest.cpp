@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 
 #include "cipher/CipherText.h"
 #include "common/KeyedCipher.h"
@@ -49,8 +50,31 @@ TEST(EncryptString, AgreesWithTheStepByStepModelAndIsRepeatable) {
     const std::string plain = "  The quick brown fox\r\njumps\0over the lazy dog  "s + RandomBytes(300, 1);
     clsEncrypt cipher = KeyedCipher();
     const std::string once = cipher.EncryptString(plain);
-    EXPECT_EQ(once, testing::ReferenceCipher(cipher.Tables(), *CheckKey(kTestKey).key).Encrypt(plain));
+    EXPECT_EQ(once, testing::ReferenceCipher(cipher.Tables(), *ParseKeyGroups(kTestKey).key).Encrypt(plain));
     EXPECT_EQ(cipher.EncryptString(plain), once);
+}
+
+// The described 257 x 6 tables are the core's stages, their unused cells 0.
+TEST(EncryptString, DescribedTablesAreTheStagesAndUnusedCellsStayZero) {
+    const clsEncrypt cipher;
+    const SubstitutionTables& tables = DefaultSubstitutionTables();
+    for (int stage = 0; stage < kStages; ++stage)
+        for (int v = 0; v < 256; ++v) {
+            EXPECT_EQ(cipher.lngKE(v, stage), tables.forward[stage][v]) << v << "," << stage;
+            EXPECT_EQ(cipher.lngKD(v, stage), tables.inverse[stage][v]) << v << "," << stage;
+            EXPECT_EQ(cipher.lngKD(cipher.lngKE(v, stage), stage), v) << v << "," << stage;
+        }
+    for (int stage = 0; stage <= 5; ++stage) {
+        EXPECT_EQ(cipher.lngKE(256, stage), 0);
+        EXPECT_EQ(cipher.lngKD(256, stage), 0);
+    }
+    for (int v = 0; v < 256; ++v) {
+        EXPECT_EQ(cipher.lngKE(v, 5), 0);
+        EXPECT_EQ(cipher.lngKD(v, 5), 0);
+    }
+    EXPECT_THROW(static_cast<void>(cipher.lngKE(257, 0)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(cipher.lngKD(0, 6)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(cipher.lngKE(-1, 0)), std::out_of_range);
 }
 
 TEST(EncryptString, YieldsOnlyWhenTheStagingBlockOverflows) {
