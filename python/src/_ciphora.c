@@ -106,8 +106,8 @@ typedef struct {
 static int AddErrorClasses(PyObject* module) {
     const ErrorClass classes[] = {
         {CIPHORA_ERROR_ARGUMENT, "ciphora.ArgumentError", "An argument out of range.", &PyExc_ValueError},
-        {CIPHORA_ERROR_KEY, "ciphora.KeyError", "A key that is not fifteen digits in five groups from 001 to 255.",
-         &PyExc_ValueError},
+        {CIPHORA_ERROR_KEY, "ciphora.InvalidKeyError",
+         "A key that is not fifteen digits in five groups from 001 to 255.", &PyExc_ValueError},
         {CIPHORA_ERROR_NO_CIPHER_TEXT, "ciphora.NoCipherTextError",
          "A text to decipher that is not empty but holds not a single code.", &PyExc_ValueError},
         {CIPHORA_ERROR_MEMORY, "ciphora.OutOfMemoryError", "Memory ran out.", &PyExc_MemoryError},
@@ -320,6 +320,28 @@ static PyObject* LibraryVersion(PyObject* module, PyObject* unused) {
     (void)module;
     (void)unused;
     return PyUnicode_FromString(ciphora_version());
+}
+
+static PyObject* KernelPath(PyObject* module, PyObject* unused) {
+    (void)module;
+    (void)unused;
+    return PyUnicode_FromString(ciphora_kernel_path());
+}
+
+static PyObject* JudgeText(PyObject* module, PyObject* args) {
+    ciphora_key key;
+    PyObject* object;
+    Py_buffer plain;
+    ciphora_text_verdict verdict;
+    int result;
+    (void)module;
+    if (!PyArg_ParseTuple(args, "O&O:judge_text", KeyFrom, &key, &object)) return NULL;
+    if (PyObject_GetBuffer(object, &plain, PyBUF_SIMPLE) != 0) return NULL;
+    /* The library judges 64 KiB at most, too little to be worth the GIL. */
+    result = ciphora_judge_text(&key, plain.buf, (size_t)plain.len, &verdict);
+    PyBuffer_Release(&plain);
+    if (result != CIPHORA_OK) return RaiseResult(result, NULL);
+    return Py_BuildValue("(Oi)", verdict.looks_like_text ? Py_True : Py_False, verdict.first_group_off_by);
 }
 
 /* ---- Objects that hold a lock ---------------------------------------- */
@@ -657,6 +679,9 @@ static PyMethodDef ModuleFunctions[] = {
      "decipher_file(key, input, output) -> int: bytes paths; the codes above 255."},
     {"encoding_name", EncodingName, METH_VARARGS, "encoding_name(encoding) -> str"},
     {"library_version", LibraryVersion, METH_NOARGS, "library_version() -> str: libciphora's version."},
+    {"judge_text", JudgeText, METH_VARARGS,
+     "judge_text(key, plain) -> (looks like text, how far the first key group looks off or 0)"},
+    {"kernel_path", KernelPath, METH_NOARGS, "kernel_path() -> str: the kernel path that enciphers and deciphers."},
     {NULL, NULL, 0, NULL},
 };
 

@@ -94,14 +94,14 @@ def test_keys_are_read_as_the_program_reads_them(text, values):
     "117032209004188\n117032209004188",
     "117032209\x00004188", "ÿ17032209004188",
 ])
-def test_a_bad_key_is_a_key_error_and_a_value_error(text):
-    with pytest.raises(ciphora.KeyError) as raised:
+def test_a_bad_key_is_an_invalid_key_error_and_a_value_error(text):
+    with pytest.raises(ciphora.InvalidKeyError) as raised:
         ciphora.parse_key(text)
     assert isinstance(raised.value, ValueError) and isinstance(raised.value, ciphora.CiphoraError)
     assert raised.value.code == 2
     assert raised.value.text.startswith("the key must be fifteen digits")
     # Every function that takes a key takes its text, and refuses it alike.
-    with pytest.raises(ciphora.KeyError):
+    with pytest.raises(ciphora.InvalidKeyError):
         ciphora.encipher(text, b"x")
 
 

@@ -195,7 +195,7 @@ def test_opening_errors(tmp_path, key, letter):
     for keyword in ("encoding", "errors", "newline"):
         with pytest.raises(ValueError):
             ciphora.open(letter, "rb", key=key, **{keyword: "utf-8" if keyword != "newline" else "\n"})
-    with pytest.raises(ciphora.KeyError):
+    with pytest.raises(ciphora.InvalidKeyError):
         ciphora.open(letter, "rb", key="123")
 
 

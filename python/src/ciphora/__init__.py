@@ -9,21 +9,42 @@ program, over its C library libciphora, in the manner of zlib and gzip.
         text = f.read()
 
 Keys may be given as a Key or as its fifteen digits. Every error is a
-CiphoraError carrying the library's code and text; KeyError and
+CiphoraError carrying the library's code and text; InvalidKeyError and
 NoCipherTextError are ValueErrors too, InputError and OutputError OSErrors.
 Any bytes-like object is taken, and large inputs run with the GIL released,
 so that threads encipher at once. Ciphora keeps text out of casual view; it
 is no protection against a determined attacker.
+
+docs/bindings.md names each operation in C, JavaScript and Python.
 """
-from ._cipher import (CheckResult, Checker, Decipherer, Encipherer, Encoding, Key, check, decipher, decipher_file,
-                      encipher, encipher_file, new_key, parse_key)
-from ._ciphora import (ArgumentError, CiphoraError, InputError, KeyError, NoCipherTextError, OutOfMemoryError,
+import warnings
+from typing import TYPE_CHECKING, Any
+
+from ._cipher import (CheckResult, Checker, Decipherer, Encipherer, Encoding, Key, TextVerdict, check, decipher,
+                      decipher_file, encipher, encipher_file, judge_text, kernel_path, new_key, parse_key)
+from ._ciphora import (ArgumentError, CiphoraError, InputError, InvalidKeyError, NoCipherTextError, OutOfMemoryError,
                        OutputError, StateError)
 from ._ciphora import __version__
 from ._files import CiphoraFile, open
 
+# open is exported as gzip exports it: ciphora.open() is the point of the
+# package. Nothing else here takes a built-in's name.
 __all__ = [
     "ArgumentError", "CheckResult", "Checker", "CiphoraError", "CiphoraFile", "Decipherer", "Encipherer", "Encoding",
-    "InputError", "Key", "KeyError", "NoCipherTextError", "OutOfMemoryError", "OutputError", "StateError",
-    "__version__", "check", "decipher", "decipher_file", "encipher", "encipher_file", "new_key", "open", "parse_key",
+    "InputError", "InvalidKeyError", "Key", "NoCipherTextError", "OutOfMemoryError", "OutputError", "StateError",
+    "TextVerdict", "__version__", "check", "decipher", "decipher_file", "encipher", "encipher_file", "judge_text",
+    "kernel_path", "new_key", "open", "parse_key",
 ]
+
+if TYPE_CHECKING:
+    KeyError = InvalidKeyError
+
+
+def __getattr__(name: str) -> Any:
+    # The older name of InvalidKeyError stays importable for the callers that
+    # use it, but outside __all__, so that "import *" leaves the built-in
+    # KeyError alone.
+    if name == "KeyError":
+        warnings.warn("ciphora.KeyError is now ciphora.InvalidKeyError", DeprecationWarning, stacklevel=2)
+        return InvalidKeyError
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

@@ -56,7 +56,8 @@ def parse_key(text: Union[str, bytes]) -> Key:
     """Reads a key as the ciphora program reads a key file: fifteen digits,
     five groups of three, each from 001 to 255; what editors put around them
     (blanks and tabs, a UTF-8 byte-order mark, any line ends, empty lines) is
-    ignored. Raises ciphora.KeyError (a ValueError) for any other text."""
+    ignored. Raises ciphora.InvalidKeyError (a ValueError) for any other
+    text."""
     return Key(_ciphora.parse_key(text))
 
 
@@ -96,19 +97,23 @@ class _Stream:
     def __init__(self, key: KeyLike, direction: int) -> None:
         self._stream = _ciphora.Stream(_key_bytes(key), direction)
 
-    def update(self, data: Buffer) -> bytes:
+    def feed(self, data: Buffer) -> bytes:
         """What the next piece gives. Releases the GIL for large pieces; one
         object serves one thread at a time (others wait)."""
         return self._stream.feed(data)
 
+    def update(self, data: Buffer) -> bytes:
+        """The older name of feed(), kept for the callers that use it."""
+        return self.feed(data)
+
     def finish(self) -> bytes:
-        """What the end of the text gives; after it, update() and finish()
+        """What the end of the text gives; after it, feed() and finish()
         raise ciphora.StateError."""
         return self._stream.finish()
 
 
 class Encipherer(_Stream):
-    """Enciphers a text given in pieces of any size: the outputs of update()
+    """Enciphers a text given in pieces of any size: the outputs of feed()
     and finish(), joined, are encipher() of the whole text."""
 
     def __init__(self, key: KeyLike) -> None:
@@ -131,7 +136,7 @@ class Encoding(enum.IntEnum):
 
 
 class Decipherer(_Stream):
-    """Deciphers a text given in pieces of any size: the outputs of update()
+    """Deciphers a text given in pieces of any size: the outputs of feed()
     and finish(), joined, are decipher() of the whole text, a mark split over
     pieces included. finish() raises ciphora.NoCipherTextError when the text
     is not empty but held no code. What deciphering noticed is in reduced,
@@ -220,14 +225,44 @@ class Checker:
     def __init__(self) -> None:
         self._checker = _ciphora.Checker()
 
-    def update(self, data: Buffer) -> None:
+    def feed(self, data: Buffer) -> None:
         """Takes the next piece."""
         self._checker.feed(data)
 
+    def update(self, data: Buffer) -> None:
+        """The older name of feed(), kept for the callers that use it."""
+        self.feed(data)
+
     def finish(self) -> CheckResult:
-        """The result for the whole text; after it, update() and finish()
+        """The result for the whole text; after it, feed() and finish()
         raise ciphora.StateError."""
         return CheckResult._of(self._checker.finish())
+
+
+@dataclass(frozen=True)
+class TextVerdict:
+    """What deciphered text looks like, as the ciphora program judges it
+    before it keeps a result in place or asks "wrong key?": a wrong key
+    deciphers to bytes that are no text, and a wrong first key group to text
+    with every byte shifted by one amount. first_group_off_by is how far the
+    key's first group looks off when the bytes look shifted, else None."""
+
+    looks_like_text: bool
+    first_group_off_by: Optional[int]
+
+
+def judge_text(key: KeyLike, plain: Buffer) -> TextVerdict:
+    """Judges plain, deciphered with key, as the ciphora program does; only
+    its first 64 KiB count."""
+    looks_like_text, off_by = _ciphora.judge_text(_key_bytes(key), plain)
+    return TextVerdict(bool(looks_like_text), off_by or None)
+
+
+def kernel_path() -> str:
+    """The kernel path that enciphers and deciphers: "scalar", "avx2",
+    "avx512" or "neon", the fastest this processor has unless the
+    environment variable CIPHORA_KERNEL names another it has."""
+    return _ciphora.kernel_path()
 
 
 def _path_bytes(path: Path) -> bytes:

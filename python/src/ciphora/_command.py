@@ -15,7 +15,7 @@ from typing import BinaryIO, Callable, Dict, Iterator, List, Optional, Sequence,
 
 from . import _ciphora
 from ._cipher import Checker, Decipherer, Encipherer, Key, new_key, parse_key
-from ._ciphora import KeyError, NoCipherTextError
+from ._ciphora import InvalidKeyError, NoCipherTextError
 
 # Exit statuses, in the sysexits tradition.
 DONE = 0
@@ -302,7 +302,7 @@ def obtain_key(options: Options, messages: Messages, may_ask: bool = True) -> Op
         source = "the key typed"
     try:
         return parse_key(text)
-    except KeyError:
+    except InvalidKeyError:
         messages.error(f"{source}: the key must be fifteen digits: five groups of three, each from 001 to 255")
         return None
 
@@ -423,12 +423,12 @@ def _run_pass(options: Options, key: Key, source: Input, output: Output) -> Opti
     if options.action == "encipher":
         encipherer = Encipherer(key)
         for piece in source.pieces():
-            output.write(encipherer.update(piece))
+            output.write(encipherer.feed(piece))
         output.write(encipherer.finish())
         return None
     decipherer = Decipherer(key)
     for piece in source.pieces():
-        output.write(decipherer.update(piece))
+        output.write(decipherer.feed(piece))
     output.write(decipherer.finish())
     return decipherer
 
@@ -516,9 +516,9 @@ def _test_one(path: str, key: Optional[Key], messages: Messages) -> Tuple[int, O
         return (NO_INPUT if _no_input(error) else DATA_ERROR), None
     try:
         for piece in source.pieces():
-            checker.update(piece)
+            checker.feed(piece)
             if decipherer is not None:
-                decipherer.update(piece)
+                decipherer.feed(piece)
         looks_like_text: Optional[bool] = None
         if decipherer is not None:
             try:
