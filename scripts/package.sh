@@ -22,12 +22,10 @@ case ${1:-} in
     cmake --build "$build" -j "$(nproc)" --target ciphora
     ;;
   --arch | --arm64)
-    name=arm64
-    [[ $1 == --arch ]] && name=${2:?scripts/package.sh --arch NAME: ${architectures[*]}}
-    compiler=$(cross_compiler "$name")
+    architecture_option "$@"
     "$root/scripts/install-deps.sh" "$compiler"
-    cmake --preset "$name" -S "$root" >/dev/null
-    build="$root/build-$name"
+    cmake --preset "$architecture" -S "$root" >/dev/null
+    build="$root/build-$architecture"
     cmake --build "$build" -j "$(nproc)" --target ciphora ciphora_shared ciphora_static ciphora_package_files
     ;;
   *)

@@ -13,8 +13,9 @@
 #                                Debian's cross compiler into build-NAME/; the
 #                                suites that depend on the processor (cipher,
 #                                reader, command line, the C interface) run
-#                                under qemu, and the program is compared with
-#                                the native one byte for byte
+#                                under qemu (i386 natively on x86-64), and the
+#                                program is compared with the native one byte
+#                                for byte
 #   scripts/test.sh --arm64      the same as --arch arm64
 #   scripts/test.sh --every-arch every architecture in turn, each with every
 #                                suite but the bench window's (the packages
@@ -36,13 +37,15 @@ native_ciphora() {
   cmake --build "$root/build" --target ciphora -j "$(nproc)"
 }
 
-# Cross-builds the preset NAME and runs its tests under qemu, those of the
-# labels given by ctest's -L, or all.
+# Cross-builds the preset NAME and runs its tests under qemu (natively where
+# this machine runs NAME's programs), those of the labels given by ctest's -L,
+# or all.
 test_architecture() {
   local name=$1 compiler
   shift
   compiler=$(cross_compiler "$name")
-  "$root/scripts/install-deps.sh" "$compiler" qemu-user
+  # shellcheck disable=SC2046 # one package a word
+  "$root/scripts/install-deps.sh" "$compiler" $(test_runtime "$name")
   native_ciphora
   cmake --preset "$name" -S "$root" -DCIPHORA_NATIVE_CIPHORA="$root/build/main/ciphora"
   cmake --build "$root/build-$name" -j "$(nproc)"
@@ -68,12 +71,9 @@ case ${1:-} in
     wineboot --init >/dev/null 2>&1 || true
     cmake --preset windows -S "$root" -DCIPHORA_NATIVE_CIPHORA="$root/build/main/ciphora"
     ;;
-  --arch)
-    test_architecture "${2:?scripts/test.sh --arch NAME: ${architectures[*]}}" -L "$processor_suites"
-    exit
-    ;;
-  --arm64)
-    test_architecture arm64 -L "$processor_suites"
+  --arch | --arm64)
+    architecture_option "$@"
+    test_architecture "$architecture" -L "$processor_suites"
     exit
     ;;
   --every-arch)

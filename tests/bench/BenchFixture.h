@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "bench/Form1.h"
-#include "common/TestPlatform.h"
+#include "legacy/common/TestPlatform.h"
 
 namespace ciphora::testing {
 

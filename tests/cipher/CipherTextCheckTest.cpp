@@ -7,7 +7,7 @@
 #include "cipher/CipherTextCheck.h"
 #include "cipher/ReencodedCipherText.h"
 #include "common/KeyedCipher.h"
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 
 namespace ciphora {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "cipher/FilePass.h"
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 
 namespace ciphora {
 namespace {

@@ -6,7 +6,7 @@
 #include "cipher/CipherText.h"
 #include "cipher/CipherTextDecoder.h"
 #include "common/ReferenceCipher.h"
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 
 #if CIPHORA_X86_KERNELS
 #include "cipher/kernels/Avx2Kernel.h"

@@ -6,7 +6,7 @@
 #include "cipher/CipherKernel.h"
 #include "cipher/CipherText.h"
 #include "common/ReferenceCipher.h"
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 
 namespace ciphora {
 namespace {

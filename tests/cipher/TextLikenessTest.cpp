@@ -10,7 +10,7 @@
 #include "cipher/TextLikeness.h"
 #include "common/KeyedCipher.h"
 #include "common/SampleTexts.h"
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 
 namespace ciphora {
 namespace {
@@ -34,7 +34,7 @@ TEST(TextLikeness, EveryWrongFirstGroupIsCaughtAndHowFarItIsOffIsRight) {
         for (int group = 1; group <= 255; ++group) {
             if (group == right) continue;
             const std::string key = WithFirstGroup(group);
-            const TextVerdict verdict = Judged(testing::KeyedCipher(key.c_str()).DeEncryptString(cipher));
+            const TextVerdict verdict = Judged(testing::Deciphered(cipher, key));
             EXPECT_FALSE(verdict.looksLikeText) << sample.name << ", first group " << group;
             if (verdict.shift) {
                 EXPECT_EQ(FirstGroupOffBy(static_cast<Byte>(group), *verdict.shift), std::abs(group - right))
@@ -110,7 +110,7 @@ TEST(TextLikeness, WhatAWrongKeyGivesIsToldFromBinaryData) {
         {"a table of small numbers", table, false},
         {"random bytes", testing::RandomBytes(4096, 7), true},
         {"64 random bytes", testing::RandomBytes(64, 8), true},
-        {"text, a wrong key", testing::KeyedCipher("001002003004005").DeEncryptString(enciphered), true},
+        {"text, a wrong key", testing::Deciphered(enciphered, "001002003004005"), true},
     };
     for (const Case& c : cases) EXPECT_EQ(Judged(c.bytes).looksLikeNoise, c.noise) << c.name;
 }

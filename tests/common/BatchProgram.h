@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 
 namespace ciphora::testing {
 

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "TestPlatform.h"
+#include "TestFiles.h"
 
 namespace ciphora::testing {
 

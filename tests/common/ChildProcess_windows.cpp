@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "TestPlatform.h"
+#include "TestFiles.h"
 
 namespace ciphora::testing {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // What a test arranges through the operating system, in the terms each
 // system offers. One implementation per system.
@@ -47,6 +48,11 @@ private:
 // Makes a file hidden: on POSIX systems its name, which starts with ".",
 // already does; on Windows it gets the hidden attribute.
 void HideFile(const std::string& path);
+
+// The names of the ordinary files in `folder` that the system shows, sorted:
+// on POSIX systems those not starting with "."; on Windows those with
+// neither the hidden nor the system attribute.
+std::vector<std::string> VisibleFiles(const std::string& folder);
 
 unsigned long CurrentProcessId();
 

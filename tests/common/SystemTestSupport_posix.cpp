@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace ciphora::testing {
 
 int RunUnprivileged(const std::function<int()>& work) {
@@ -30,6 +33,16 @@ HeldAsWriting::HeldAsWriting(const std::string& path) : handle_(open(path.c_str(
 HeldAsWriting::~HeldAsWriting() { close(static_cast<int>(handle_)); }
 
 void HideFile(const std::string&) {}
+
+std::vector<std::string> VisibleFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with('.') && std::filesystem::is_regular_file(entry.path())) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 

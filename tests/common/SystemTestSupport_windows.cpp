@@ -2,9 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
-#include "TestPlatform.h"
+#include "TestFiles.h"
 
 namespace ciphora::testing {
 
@@ -31,6 +32,19 @@ HeldAsWriting::~HeldAsWriting() {
 void HideFile(const std::string& path) {
     const std::wstring wide = Utf8Path(path).native();
     SetFileAttributesW(wide.c_str(), GetFileAttributesW(wide.c_str()) | FILE_ATTRIBUTE_HIDDEN);
+}
+
+std::vector<std::string> VisibleFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Utf8Path(folder))) {
+        const DWORD attributes = GetFileAttributesW(entry.path().c_str());
+        const DWORD unseen =
+            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & unseen) == 0)
+            names.push_back(Utf8Text(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }

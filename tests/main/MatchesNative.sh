@@ -21,6 +21,15 @@ cp "$cross" "$work/cross/$crossName"
 samples=$work/samples
 head -c 20000000 /dev/urandom >"$samples/random-20MB"   # split across cores
 head -c 100000 /dev/urandom >"$samples/random-100kB"    # one thread
+# Either side of the size from which a text is split across cores: 3 MiB
+# enciphers on one thread and deciphers (9.75 MB of codes) on several, 8 MiB
+# goes on several both ways.
+for mib in 3 8; do
+  head -c $((mib << 20)) /dev/urandom >"$samples/random-${mib}MiB"
+  # Words and lines of every length, as text is; base64 gives 4 characters
+  # for 3 bytes.
+  head -c $((3 * (mib << 18))) /dev/urandom | base64 -w 0 | tr '+/' ' \n' >"$samples/text-${mib}MiB"
+done
 printf 'Line one\r\nLine two\r\n' >"$samples/crlf"
 printf 'lf\nonly\n' >"$samples/lf-only"
 printf 'x' >"$samples/one-byte"
@@ -42,6 +51,13 @@ for sample in "$samples"/*; do
   rm "$work/cross/input.txt"
   (cd "$work/cross" && "${emulator[@]}" "./$crossName" "DENC$key")
   check "$name: deciphered exactly" cmp -s "$sample" "$work/cross/input.txt"
+
+  # The options form through pipes, which streams instead of reading where
+  # the blocks lie.
+  (cd "$work/cross" && CIPHORA_KEY=$key "${emulator[@]}" "./$crossName" -q -e <"$sample" >piped.cph)
+  check "$name: the same cipher text through a pipe" cmp -s "$work/native/output.txt" "$work/cross/piped.cph"
+  (cd "$work/cross" && CIPHORA_KEY=$key "${emulator[@]}" "./$crossName" -q -d <"$work/native/output.txt" >piped.txt)
+  check "$name: deciphered exactly through a pipe" cmp -s "$sample" "$work/cross/piped.txt"
 done
 
 summary

@@ -4,7 +4,6 @@
 #include "common/BatchProgram.h"
 #include "common/KeyedCipher.h"
 #include "common/SystemTestSupport.h"
-#include "legacy/engine/clsEncrypt.h"
 #include "main/Options.h"
 
 namespace ciphora {
@@ -66,11 +65,10 @@ TEST_F(OptionsProgram, PipesAndFilesGiveTheFileModesCipherTextAndBack) {
 
 TEST_F(OptionsProgram, DecipheringIsLenientAndWarnsOnceAboutReducedCodes) {
     const std::string cipherText = "999 000\r\n700x12\r\n5";
-    testing::TestPlatform inProcess;
-    clsEncrypt cipher;
-    cipher.KKey(kKey);
-    const std::string expected = cipher.DeEncryptString(cipherText);
-    ASSERT_EQ(inProcess.LogMessages().size(), 5u) << "999 is reduced three times, 700 twice";
+    std::vector<int> reductions;
+    const std::string expected =
+        testing::Deciphered(cipherText, kKey, [&](int code, std::uint64_t) { reductions.push_back(code); });
+    ASSERT_EQ(reductions.size(), 5u) << "999 is reduced three times, 700 twice";
 
     const Outcome warned = Run({"-d", "-k", program.Path("key")}, cipherText);
     EXPECT_EQ(warned.status, 0);

@@ -19,7 +19,6 @@
 #include "common/BatchProgram.h"
 #include "common/ChildProcess.h"
 #include "common/KeyedCipher.h"
-#include "legacy/engine/clsEncrypt.h"
 
 namespace ciphora {
 namespace {

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "common/SystemTestSupport.h"
-#include "common/TestPlatform.h"
-#include "legacy/runtime/DirectorySearch.h"
-#include "legacy/runtime/RichTextBox.h"
+#include "common/TestFiles.h"
 #include "support/AtomicFileWriter.h"
+#include "support/RuntimeError.h"
 #include "support/TemporaryNames.h"
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -19,18 +18,14 @@ namespace {
 
 using testing::ReadFile;
 using testing::TempDir;
+using testing::Utf8Text;
 using testing::WriteFile;
 
 std::size_t EntriesIn(const TempDir& dir) {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
 }
 
-std::vector<std::string> VisibleFiles(const TempDir& dir) {
-    std::vector<std::string> names;
-    DirectorySearch search(dir.File("*"));
-    while (auto name = search.Next()) names.push_back(*name);
-    return names;
-}
+std::vector<std::string> VisibleFiles(const TempDir& dir) { return testing::VisibleFiles(Utf8Text(dir.Path())); }
 
 TEST(AtomicFileWriter, CommitReplacesTheTargetWhole) {
     TempDir dir;
@@ -199,36 +194,6 @@ TEST(AtomicFileWriter, TargetsWithNamesUpToTheLimitAreWritten) {
     EXPECT_EQ(EntriesIn(dir), 4u);
     // A name is cut before a character that would not fit whole.
     EXPECT_EQ(TemporaryPrefix(std::string(228, 'n') + "\xc3\xa9tail"), "." + std::string(228, 'n') + ".ciphora-");
-}
-
-TEST(RichTextBox, LoadsAndSavesByteForByte) {
-    TempDir dir;
-    const std::string bytes("a\0b\r\nc\rd\n\xff\x80 ", 12);
-    WriteFile(dir.Path() / "in", bytes);
-    RichTextBox box;
-    box.LoadFile(dir.File("in"), rtfText);
-    EXPECT_EQ(box.Text(), bytes);
-    box.Text(box.Text() + "!");
-    box.SaveFile(dir.File("out"), rtfText);
-    EXPECT_EQ(ReadFile(dir.Path() / "out"), bytes + "!");
-}
-
-TEST(RichTextBox, FailuresCarryTheirErrorNumbers) {
-    TempDir dir;
-    RichTextBox box;
-    const std::pair<std::string, std::int32_t> loads[] = {{dir.File("missing"), kFileNotFound},
-                                                          {dir.File("nodir/x"), kPathNotFound},
-                                                          {dir.File(""), kPathFileAccessError}};
-    for (const auto& [path, number] : loads) {
-        try {
-            box.LoadFile(path, rtfText);
-            ADD_FAILURE() << path;
-        } catch (const RuntimeError& error) {
-            EXPECT_EQ(error.Number(), number) << path;
-        }
-    }
-    EXPECT_THROW(box.SaveFile(dir.File("nodir/x"), rtfText), RuntimeError);
-    EXPECT_THROW(box.LoadFile(dir.File("missing"), rtfRTF), RuntimeError);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 #include "support/AtomicFileWriter.h"
 #include "support/ByteStreams.h"
 

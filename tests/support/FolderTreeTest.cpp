@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 #include "support/FileTree.h"
 #include "support/Folder.h"
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 #include "support/LogFile.h"
 #include "support/RuntimeError.h"
 #include "support/SystemFile.h"

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <future>
 
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 #include "support/LogFile.h"
 #include "support/RuntimeError.h"
 #include "support/SystemFile.h"

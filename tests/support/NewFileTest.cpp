@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 #include "support/Folder.h"
 
 #ifndef _WIN32

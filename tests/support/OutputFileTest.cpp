@@ -4,7 +4,7 @@
 #include <future>
 
 #include "common/SystemTestSupport.h"
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 #include "support/OutputFile.h"
 #ifndef _WIN32
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/FarFile.h"
-#include "common/TestPlatform.h"
+#include "common/TestFiles.h"
 #include "support/ByteStreams.h"
 #include "support/LogFile.h"
 #include "support/ReadOnlyFile.h"

@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "common/BatchProgram.h"
-#include "common/KeyedCipher.h"
 #include "common/SystemTestSupport.h"
+#include "legacy/common/LegacyCipher.h"
+#include "legacy/common/TestPlatform.h"
 #include "legacy/engine/clsEncrypt.h"
 
 namespace ciphora {
@@ -20,7 +21,7 @@ using testing::RandomBytes;
 using testing::RunOptions;
 
 constexpr const char* kKey = testing::kTestKey;
-using testing::Enciphered;
+using testing::EncryptedString;
 const std::string kEnc = std::string("ENC") + kKey;
 const std::string kDenc = std::string("DENC") + kKey;
 
@@ -61,7 +62,7 @@ void KillAtRandom(const BatchProgram& program, const std::string& command, const
 TEST(Reliability, KilledRunsNeverLeaveAHalfWrittenFile) {
     const BatchProgram program;
     const std::string plain = RandomBytes(16u << 20, 5);
-    const std::string cipherText = Enciphered(plain);
+    const std::string cipherText = EncryptedString(plain);
     program.Write("input.txt", plain);
     KillAtRandom(program, kEnc, "output.txt", "previous cipher text", cipherText);
     program.Write("output.txt", cipherText);
@@ -102,7 +103,7 @@ TEST(Reliability, ALogThatCannotBeOpenedCostsABeepAndNothingElse) {
     program.Write("input.txt", "text");
     const Outcome done = program.Run({kEnc});
     EXPECT_EQ(done.status, 0);
-    EXPECT_EQ(program.Read("output.txt"), Enciphered("text"));
+    EXPECT_EQ(program.Read("output.txt"), EncryptedString("text"));
 }
 
 TEST(Reliability, HostileCipherTextsEndInTheirDescribedResult) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "common/KeyedCipher.h"
 #include "common/ReferenceCipher.h"
-#include "common/TestPlatform.h"
+#include "legacy/common/LegacyCipher.h"
+#include "legacy/common/TestPlatform.h"
 #include "legacy/engine/clsEncrypt.h"
 
 namespace ciphora {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "common/KeyedCipher.h"
-#include "common/TestPlatform.h"
+#include "legacy/common/TestPlatform.h"
 #include "legacy/engine/clsEncrypt.h"
 
 namespace ciphora {

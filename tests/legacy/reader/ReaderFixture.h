@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/TestPlatform.h"
+#include "legacy/common/TestPlatform.h"
 #include "legacy/reader/ErrorTrap.h"
 #include "legacy/reader/clsFileRead.h"
 

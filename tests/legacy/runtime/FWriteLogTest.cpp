@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "common/ChildProcess.h"
-#include "common/TestPlatform.h"
+#include "legacy/common/TestPlatform.h"
 #include "legacy/runtime/mdlFWriteLog.h"
 #include "support/SystemFile.h"
 

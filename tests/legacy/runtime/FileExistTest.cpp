@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/SystemTestSupport.h"
-#include "common/TestPlatform.h"
+#include "legacy/common/TestPlatform.h"
 #include "legacy/runtime/DirectorySearch.h"
 #include "legacy/runtime/mdlFileExist.h"
 

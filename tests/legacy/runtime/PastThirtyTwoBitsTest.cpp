@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/FarFile.h"
-#include "common/TestPlatform.h"
+#include "legacy/common/TestPlatform.h"
 #include "legacy/runtime/RichTextBox.h"
 #include "legacy/runtime/mdlFileExist.h"
 #include "support/RuntimeError.h"
