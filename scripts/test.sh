@@ -67,7 +67,12 @@ case ${1:-} in
     build="$root/build-windows"
     # A wine of our own, made once, quiet, and ready before the first test.
     export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    mkdir -p "$build"
+    mkdir -p "$WINEPREFIX"
+    # One wine server for the whole run: one that shuts down while the next
+    # test starts resets its connection ("recvmsg: Connection reset by peer").
+    # One that runs already (a run cut short) is taken as it is.
+    wineserver --persistent || true
+    trap 'wineserver --kill || true' EXIT
     wineboot --init >/dev/null 2>&1 || true
     cmake --preset windows -S "$root" -DCIPHORA_NATIVE_CIPHORA="$root/build/main/ciphora"
     ;;

@@ -52,8 +52,10 @@ for sample in "$samples"/*; do
   (cd "$work/cross" && "${emulator[@]}" "./$crossName" "DENC$key")
   check "$name: deciphered exactly" cmp -s "$sample" "$work/cross/input.txt"
 
-  # The options form through pipes, which streams instead of reading where
-  # the blocks lie.
+  # The options form from standard input, which streams instead of reading
+  # where the blocks lie; ciphora.exe's standard input is tested by its own
+  # suites, which hand it a handle of their own.
+  [[ $crossName == *.exe ]] && continue
   (cd "$work/cross" && CIPHORA_KEY=$key "${emulator[@]}" "./$crossName" -q -e <"$sample" >piped.cph)
   check "$name: the same cipher text through a pipe" cmp -s "$work/native/output.txt" "$work/cross/piped.cph"
   (cd "$work/cross" && CIPHORA_KEY=$key "${emulator[@]}" "./$crossName" -q -d <"$work/native/output.txt" >piped.txt)
