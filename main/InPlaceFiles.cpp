@@ -383,9 +383,10 @@ private:
     // is removed; or what it failed by (said already).
     std::variant<HeldSource, Failure> OpenSource(const Folder& folder, const Job& job, const std::string& shown);
     // The target that stood before the job, held, when it is the job's
-    // result; nothing when it is not, or another run holds it.
-    std::optional<SystemFile> StandingResult(const Folder& folder, const Job& job, const EntryInfo& standing,
-                                             const NewFile& result, bool& heldElsewhere);
+    // result; or what it failed by (said already): another file, or one
+    // that another run holds.
+    std::variant<SystemFile, Failure> StandingResult(const Folder& folder, const Job& job, const EntryInfo& standing,
+                                                     const NewFile& result, const std::string& shown);
     // The report of the pass, or what it failed by (said already).
     std::variant<PassReport, Failure> Convert(HeldSource& held, NewFile& result, const std::string& source,
                                               const std::string& target);
@@ -481,10 +482,9 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
         if (const std::optional<Failure> refused = Judge(report, source)) return refused;
     std::optional<SystemFile> standingResult;
     if (mayStandAlready) {
-        bool heldElsewhere = false;
-        standingResult = StandingResult(*folder, job, standing, *result, heldElsewhere);
-        if (heldElsewhere) return Refused(target, kHeldElsewhere, Failure::HeldElsewhere);
-        if (!standingResult) return Refused(target, "exists; -f replaces it", Failure::OutputUnwritten);
+        std::variant<SystemFile, Failure> found = StandingResult(*folder, job, standing, *result, target);
+        if (const Failure* failure = std::get_if<Failure>(&found)) return *failure;
+        standingResult = std::move(std::get<SystemFile>(found));
     }
     PassReport warned = report;
     warned.text = {};
@@ -541,20 +541,18 @@ std::optional<Failure> JobRunner::Judge(const PassReport& report, const std::str
     return std::nullopt;
 }
 
-std::optional<SystemFile> JobRunner::StandingResult(const Folder& folder, const Job& job, const EntryInfo& standing,
-                                                    const NewFile& result, bool& heldElsewhere) {
+std::variant<SystemFile, Failure> JobRunner::StandingResult(const Folder& folder, const Job& job,
+                                                            const EntryInfo& standing, const NewFile& result,
+                                                            const std::string& shown) {
     try {
         SystemFile file = folder.OpenFile(job.target, standing.identity);
         // Another run's result, whose source that run has yet to remove.
-        if (!file.TryLock()) {
-            heldElsewhere = true;
-            return std::nullopt;
-        }
-        if (folder.Look(job.target).identity != standing.identity || !result.MatchedBy(file)) return std::nullopt;
-        return file;
+        if (!file.TryLock()) return Refused(shown, kHeldElsewhere, Failure::HeldElsewhere);
+        if (folder.Look(job.target).identity == standing.identity && result.MatchedBy(file)) return file;
     } catch (const RuntimeError&) {
-        return std::nullopt;  // gone or changed since it was looked at: not this job's result
+        // Gone or changed since it was looked at: not this job's result.
     }
+    return Refused(shown, "exists; -f replaces it", Failure::OutputUnwritten);
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ void Messages::Say(const std::string& message) {
         LogFile::OpenRegular(*logFile_).Append(line, LocalCalendarTime(std::time(nullptr)));
     } catch (const RuntimeError& error) {
         logFailed_ = true;
-        ShowOnStandardError(
-            "ciphora: " + OneLine("cannot write the log " + ShownName(*logFile_) + ": " + error.SystemText()) + "\n");
+        ShowOnStandardError("ciphora: cannot write the log " + ShownName(*logFile_) + ": " + error.SystemText() + "\n");
     }
 }
 

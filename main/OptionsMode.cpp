@@ -158,7 +158,7 @@ int RunOptions(const std::vector<std::string>& arguments) {
         return shown ? kExitDone : StatusOf(Failure::HelpUnwritten);
     }
     if (IsTheKeyFile(options, options.logFile)) {
-        ShowOnStandardError("ciphora: the log " + OneLine(ShownName(*options.logFile)) +
+        ShowOnStandardError("ciphora: the log " + ShownName(*options.logFile) +
                             " is the key file; it would lose the key\n");
         return StatusOf(Failure::CommandLine);
     }

@@ -61,31 +61,41 @@ inline std::string NewTemporaryPath(const PathParts& target) {
     return target.directory + kPathSeparator + NewTemporaryName(target.name);
 }
 
-// Whether `fileName` is a temporary file of the target whose prefix is given.
-inline bool IsTemporaryOf(std::string_view fileName, std::string_view prefix) {
-    if (!fileName.starts_with(prefix) || fileName.size() != prefix.size() + kRandomDigits ||
-        fileName.find_first_not_of("0123456789abcdef", prefix.size()) != std::string_view::npos)
-        return false;
+// Whether `fileName` is `prefix` and hex digits as many as a temporary
+// name has, whatever they are.
+inline bool HasTemporaryForm(std::string_view fileName, std::string_view prefix) {
+    return fileName.starts_with(prefix) && fileName.size() == prefix.size() + kRandomDigits &&
+           fileName.find_first_not_of("0123456789abcdef", prefix.size()) == std::string_view::npos;
+}
+
+// Whether the last digits of a name of that form check the rest.
+inline bool HasCheckDigits(std::string_view fileName) {
     const std::size_t checked = fileName.size() - kCheckDigits;
     return fileName.substr(checked) == CheckDigitsOf(fileName.substr(0, checked));
 }
 
-// Whether `fileName` has the form of a temporary file's name without being
-// one: a name of someone else's, which is left as it stands.
-inline bool LooksTemporaryOnly(std::string_view fileName) {
+// Whether `fileName` is a temporary file of the target whose prefix is given.
+inline bool IsTemporaryOf(std::string_view fileName, std::string_view prefix) {
+    return HasTemporaryForm(fileName, prefix) && HasCheckDigits(fileName);
+}
+
+// Whether `fileName` has the form of a temporary name of any target.
+inline bool HasAnyTemporaryForm(std::string_view fileName) {
     if (!fileName.starts_with('.') || fileName.size() < 1 + kTemporaryMark.size() + kRandomDigits) return false;
     const std::string_view prefix = fileName.substr(0, fileName.size() - kRandomDigits);
-    return prefix.ends_with(kTemporaryMark) &&
-           fileName.find_first_not_of("0123456789abcdef", prefix.size()) == std::string_view::npos &&
-           !IsTemporaryOf(fileName, prefix);
+    return prefix.ends_with(kTemporaryMark) && HasTemporaryForm(fileName, prefix);
 }
 
 // Whether `fileName` is a temporary file of any target: one being written,
 // or left by a run that was killed.
 inline bool IsTemporaryName(std::string_view fileName) {
-    if (!fileName.starts_with('.') || fileName.size() < 1 + kTemporaryMark.size() + kRandomDigits) return false;
-    const std::string_view prefix = fileName.substr(0, fileName.size() - kRandomDigits);
-    return prefix.ends_with(kTemporaryMark) && IsTemporaryOf(fileName, prefix);
+    return HasAnyTemporaryForm(fileName) && HasCheckDigits(fileName);
+}
+
+// Whether `fileName` has the form of a temporary file's name without being
+// one: a name of someone else's, which is left as it stands.
+inline bool LooksTemporaryOnly(std::string_view fileName) {
+    return HasAnyTemporaryForm(fileName) && !HasCheckDigits(fileName);
 }
 
 }  // namespace ciphora

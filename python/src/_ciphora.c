@@ -106,10 +106,9 @@ typedef struct {
 static int AddErrorClasses(PyObject* module) {
     const ErrorClass classes[] = {
         {CIPHORA_ERROR_ARGUMENT, "ciphora.ArgumentError", "An argument out of range.", &PyExc_ValueError},
-        {CIPHORA_ERROR_KEY, "ciphora.InvalidKeyError",
-         "A key that is not fifteen digits in five groups from 001 to 255.", &PyExc_ValueError},
-        {CIPHORA_ERROR_NO_CIPHER_TEXT, "ciphora.NoCipherTextError",
-         "A text to decipher that is not empty but holds not a single code.", &PyExc_ValueError},
+        /* What a key or a cipher text must be, the library says. */
+        {CIPHORA_ERROR_KEY, "ciphora.InvalidKeyError", NULL, &PyExc_ValueError},
+        {CIPHORA_ERROR_NO_CIPHER_TEXT, "ciphora.NoCipherTextError", NULL, &PyExc_ValueError},
         {CIPHORA_ERROR_MEMORY, "ciphora.OutOfMemoryError", "Memory ran out.", &PyExc_MemoryError},
         {CIPHORA_ERROR_INPUT, "ciphora.InputError",
          "An input file that could not be opened or read; errno and strerror say why.", &PyExc_OSError},
@@ -130,7 +129,8 @@ static int AddErrorClasses(PyObject* module) {
         PyObject* bases = PyTuple_Pack(2, CiphoraError, *classes[i].also);
         PyObject* class;
         if (bases == NULL) return -1;
-        class = PyErr_NewExceptionWithDoc(classes[i].name, classes[i].doc, bases, NULL);
+        class = PyErr_NewExceptionWithDoc(
+            classes[i].name, classes[i].doc ? classes[i].doc : ciphora_error_text(classes[i].code), bases, NULL);
         Py_DECREF(bases);
         if (class == NULL) return -1;
         ErrorClasses[classes[i].code] = class;

@@ -93,27 +93,24 @@ static void* Next(const char* name) {
 // O_TMPFILE holds O_DIRECTORY, so it is tested whole.
 static int NeedsMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
+// The mode that follows the flags of an open, when they create a file.
+#define MODE_AFTER(flags)            \
+    mode_t mode = 0;                 \
+    if (NeedsMode(flags)) {          \
+        va_list rest;                \
+        va_start(rest, flags);       \
+        mode = va_arg(rest, mode_t); \
+        va_end(rest);                \
+    }
 #define OPEN_WRAPPER(name)                                                    \
     int name(const char* path, int flags, ...) {                              \
-        mode_t mode = 0;                                                      \
-        if (NeedsMode(flags)) {                                               \
-            va_list rest;                                                     \
-            va_start(rest, flags);                                            \
-            mode = va_arg(rest, mode_t);                                      \
-            va_end(rest);                                                     \
-        }                                                                     \
+        MODE_AFTER(flags)                                                     \
         Pause(kOpen);                                                         \
         return REAL(name, int (*)(const char*, int, ...))(path, flags, mode); \
     }
 #define OPENAT_WRAPPER(name)                                                           \
     int name(int at, const char* path, int flags, ...) {                               \
-        mode_t mode = 0;                                                               \
-        if (NeedsMode(flags)) {                                                        \
-            va_list rest;                                                              \
-            va_start(rest, flags);                                                     \
-            mode = va_arg(rest, mode_t);                                               \
-            va_end(rest);                                                              \
-        }                                                                              \
+        MODE_AFTER(flags)                                                              \
         Pause(kOpenAt);                                                                \
         return REAL(name, int (*)(int, const char*, int, ...))(at, path, flags, mode); \
     }
