@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "LenientNumber.h"
-#include "support/Text.h"
+#include "text/Text.h"
 
 namespace ciphora {
 

@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "support/ByteStreams.h"
-
 namespace ciphora {
 
 // Checks that a text is sound cipher text, the way the cipher writes it:
@@ -47,22 +45,6 @@ private:
     bool afterCarriageReturn_ = false;
     std::optional<Deviation> shortLine_;  // a line of fewer than twenty codes, unless it is the last
     std::optional<Deviation> deviation_;
-};
-
-// Shows every byte read through it to a check.
-class CheckedSource : public ByteSource {
-public:
-    CheckedSource(ByteSource& source, CipherTextCheck& check) : source_(source), check_(check) {}
-    std::size_t Read(void* buffer, std::size_t size) override {
-        const std::size_t got = source_.Read(buffer, size);
-        check_.Feed(static_cast<const char*>(buffer), got);
-        return got;
-    }
-    std::optional<std::uint64_t> Size() const override { return source_.Size(); }
-
-private:
-    ByteSource& source_;
-    CipherTextCheck& check_;
 };
 
 }  // namespace ciphora

@@ -5,9 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "support/ByteStreams.h"
 
 namespace ciphora {
 
@@ -20,6 +17,8 @@ enum class CipherTextEncoding { Bytes, Utf8WithMark, Utf16LittleEndian, Utf16Big
 // mark; at least three bytes are needed when the text has them.
 CipherTextEncoding EncodingOf(std::string_view firstBytes);
 std::size_t MarkLength(CipherTextEncoding encoding);
+inline constexpr std::size_t kLongestMark = 3;
+bool IsUtf16(CipherTextEncoding encoding);
 // "UTF-16LE with a byte-order mark" and the like.
 std::string EncodingName(CipherTextEncoding encoding);
 // Whether `firstBytes` begin a mark without holding it whole yet: only more
@@ -31,22 +30,7 @@ bool BeginsMark(std::string_view firstBytes);
 // any other character that is no digit.
 void BytesOfUnits(const char* units, std::size_t count, CipherTextEncoding encoding, char* bytes);
 
-// The bytes of cipher text as the cipher wrote them, read from a source that
-// holds it re-encoded, after its mark: UTF-8 passes as it is, UTF-16 units
-// become one byte each (BytesOfUnits).
-class ReencodedCipherText : public ByteSource {
-public:
-    ReencodedCipherText(ByteSource& afterMark, CipherTextEncoding encoding);
-    std::size_t Read(void* buffer, std::size_t size) override;
-    std::optional<std::uint64_t> Size() const override;
-
-private:
-    ByteSource& source_;
-    CipherTextEncoding encoding_;
-    std::vector<char> units_;
-};
-
-// What ReencodedCipherText reads, for a text that is handed over in pieces
+// What ReencodedCipherText (pass/ReencodedSources.h) reads, for a text that is handed over in pieces
 // instead: the bytes the cipher wrote, after a mark that may arrive split
 // over several pieces. Copies are cheap, so a piece can be tried on a copy
 // that is kept only when what it gives is taken.
@@ -69,39 +53,6 @@ private:
     // The first bytes while they may begin a mark; then the first half of
     // a UTF-16 unit that a piece cut.
     std::string held_;
-};
-
-// A source read again from its start after its first bytes were looked at.
-class PeekedSource : public ByteSource {
-public:
-    PeekedSource(std::string peeked, ByteSource& rest) : peeked_(std::move(peeked)), rest_(rest) {}
-    std::size_t Read(void* buffer, std::size_t size) override;
-    std::optional<std::uint64_t> Size() const override;
-
-private:
-    std::string peeked_;
-    std::size_t taken_ = 0;
-    ByteSource& rest_;
-};
-
-// The cipher text in a source that may hold it re-encoded, as the cipher
-// wrote it: the first bytes are looked at, and a mark is passed over.
-class UnmarkedCipherText : public ByteSource {
-public:
-    // Reads the first bytes; raises ReadFailure.
-    explicit UnmarkedCipherText(ByteSource& stored) : UnmarkedCipherText(stored, FirstBytes(stored)) {}
-    CipherTextEncoding Encoding() const { return encoding_; }
-    std::size_t Read(void* buffer, std::size_t size) override { return reencoded_.Read(buffer, size); }
-    std::optional<std::uint64_t> Size() const override { return reencoded_.Size(); }
-
-private:
-    UnmarkedCipherText(ByteSource& stored, const std::string& first);
-    // A mark is at most three bytes; a stream gives them up only once.
-    static std::string FirstBytes(ByteSource& source);
-
-    CipherTextEncoding encoding_;
-    PeekedSource afterMark_;
-    ReencodedCipherText reencoded_;
 };
 
 }  // namespace ciphora

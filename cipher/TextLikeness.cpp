@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/Text.h"
+#include "text/Text.h"
 
 namespace ciphora {
 
@@ -150,7 +150,6 @@ void TextLikeness::See(std::uint64_t offset, const void* data, std::size_t size)
     const auto looked = static_cast<std::size_t>(std::min<std::uint64_t>(size, kLooked - offset));
     std::array<std::uint64_t, 256> counts{};
     for (std::size_t i = 0; i < looked; ++i) ++counts[bytes[i]];
-    const MutexLock lock(mutex_);
     for (std::size_t value = 0; value < counts.size(); ++value) counts_[value] += counts[value];
     if (start_.size() < offset + looked) start_.resize(static_cast<std::size_t>(offset) + looked);
     std::copy_n(bytes, looked, start_.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -158,7 +157,6 @@ void TextLikeness::See(std::uint64_t offset, const void* data, std::size_t size)
 }
 
 TextVerdict TextLikeness::Verdict() const {
-    const MutexLock lock(mutex_);
     std::uint64_t controls = 0;
     for (unsigned value = 0; value < 256; ++value)
         if (RareInText(value)) controls += counts_[value];

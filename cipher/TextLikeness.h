@@ -7,7 +7,6 @@
 #include <string>
 
 #include "CipherKey.h"
-#include "support/Mutex.h"
 
 namespace ciphora {
 
@@ -31,8 +30,8 @@ struct TextVerdict {
 // Judges the start of a plain text, its first 64 KiB, as a wrong key would
 // leave it: bytes that are no text, or text with every byte shifted by the
 // same amount (a wrong first key group), which keeps letters letters but
-// moves the blanks and line ends away. Safe to feed from several threads at
-// once, at any offsets.
+// moves the blanks and line ends away. Fed at any offsets, in any order; by
+// one thread at a time.
 class TextLikeness {
 public:
     static constexpr std::uint64_t kLooked = 64u << 10;
@@ -43,7 +42,6 @@ public:
     TextVerdict Verdict() const;
 
 private:
-    mutable Mutex mutex_;
     std::array<std::uint64_t, 256> counts_{};
     std::string start_;  // the bytes seen, which a script other than Latin is told by
     std::uint64_t seen_ = 0;

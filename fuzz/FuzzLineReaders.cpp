@@ -11,7 +11,7 @@
 
 #include "FuzzPlatform.h"
 #include "legacy/reader/clsFileRead.h"
-#include "support/Text.h"
+#include "text/Text.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "LibraryCalls.h"
-#include "cipher/FilePass.h"
 #include "ciphora/ciphora.h"
+#include "pass/FilePass.h"
 #include "support/OutputFile.h"
 #include "support/ReadOnlyFile.h"
 #include "support/RuntimeError.h"

@@ -3,11 +3,8 @@
 # clang-format would change, and on any clang-tidy finding (.clang-tidy says
 # which checks, and why some are left out) in every translation unit: the
 # Release build's, the fuzz targets', the Windows build's and the ARM64
-# kernel; on anything pyflakes finds in the Python code; and on an include
-# that points up, from the core (cipher, support, main, library, include) or
-# a suite that tests it (tests/support, cipher, main, library and the
-# helpers in tests/common) into the described system's wing, legacy/, or
-# the helpers of its tests, tests/legacy/.
+# kernel; on anything pyflakes finds in the Python code; and on a folder or
+# an include that docs/architecture.md's table of rooms does not allow.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,43 +16,10 @@ scripts/install-deps.sh clang clang-format clang-tidy g++-mingw-w64-x86-64-posix
 echo "== clang-format"
 git ls-files '*.cpp' '*.h' python/src/_ciphora.c | xargs clang-format --dry-run -Werror
 
-echo "== arrows point down"
-# The core and the suites that test it, with the helpers they share; tests/
-# is on the suites' include path, so a helper of the wing's own tests is
-# "legacy/common/...". Files not yet added to git count too.
-core=(cipher support main library include tests/support tests/cipher tests/main tests/library tests/common)
-if git grep -nE --untracked '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]*/)?legacy/' -- "${core[@]}"; then
-  echo "lint: the core or a core suite includes from legacy/ or tests/legacy/ (docs/architecture.md)" >&2
-  exit 1
-fi
-# The same include spelled another way ("../legacy/...", a name found
-# through another include directory): each quoted include is looked up where
-# the compiler looks (beside the file, the root, tests/), and one that lands
-# in a legacy/ folder, or that is found nowhere but names a header of one,
-# is refused.
-legacy_headers=$(git ls-files --cached --others --exclude-standard -- legacy tests/legacy | sed -n 's|.*/||; /\.h$/p' | sort -u)
-reaching=$(git grep -nE --untracked '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' -- "${core[@]}" |
-  while IFS= read -r hit; do
-    file=${hit%%:*}
-    header=${hit#*\"}
-    header=${header%%\"*}
-    found=
-    for candidate in "$(dirname "$file")/$header" "$header" "tests/$header"; do
-      if [[ -f $candidate ]]; then
-        found=$(realpath --relative-to=. "$candidate")
-        break
-      fi
-    done
-    if [[ -n $found && $found =~ (^|/)legacy/ ]] ||
-      { [[ -z $found ]] && grep -qxF "${header##*/}" <<<"$legacy_headers"; }; then
-      echo "$hit"
-    fi
-  done) || true
-if [[ -n $reaching ]]; then
-  echo "$reaching"
-  echo "lint: the core or a core suite reaches a header of legacy/ or tests/legacy/ (docs/architecture.md)" >&2
-  exit 1
-fi
+echo "== rooms and arrows"
+# Every folder has its row in docs/architecture.md's table of rooms, and
+# every include lands in a room its row allows: arrows point down only.
+python3 scripts/check-rooms.py
 
 echo "== pyflakes"
 git ls-files '*.py' | xargs /usr/bin/python3 -m pyflakes

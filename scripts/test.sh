@@ -27,7 +27,7 @@ source "$root/scripts/architectures.sh"
 # The suites a cross-built program is checked with in CI: the ones whose
 # results depend on the processor. The support suite (the operating
 # system's files, logs and locks) is the same code everywhere.
-processor_suites='^(cipher|reader|command-line|library)$'
+processor_suites='^(cipher|pass|reader|command-line|library)$'
 
 # A hung test fails after ten minutes instead of holding up the run.
 run_tests() { ctest --test-dir "$1" --output-on-failure -j "$(nproc)" --timeout 600 "${@:2}"; }

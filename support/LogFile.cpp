@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "RuntimeError.h"
-#include "Text.h"
+#include "text/Text.h"
 
 namespace ciphora {
 

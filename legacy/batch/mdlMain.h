@@ -8,7 +8,7 @@
 
 #include "cipher/CipherKey.h"
 #include "legacy/reader/ErrorTrap.h"  // ErrTrapLevel, the program-wide switch of the reader's traps
-#include "main/ExitStatus.h"
+#include "support/ExitStatuses.h"
 
 namespace ciphora {
 

@@ -10,13 +10,13 @@
 #include "cipher/CipherKernel.h"
 #include "cipher/CipherText.h"
 #include "cipher/CipherTextDecoder.h"
-#include "cipher/FileStreams.h"
 #include "legacy/runtime/Platform.h"
 #include "legacy/runtime/mdlFWriteLog.h"
 #include "legacy/runtime/mdlFileExist.h"
+#include "pass/FileStreams.h"
 #include "support/LargeMemory.h"
 #include "support/OutputFile.h"
-#include "support/Text.h"
+#include "text/Text.h"
 
 namespace ciphora {
 

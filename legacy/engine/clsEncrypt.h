@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "cipher/CipherKey.h"
-#include "cipher/FilePass.h"
 #include "cipher/SubstitutionTables.h"
+#include "pass/FilePass.h"
 
 namespace ciphora {
 

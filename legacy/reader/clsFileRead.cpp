@@ -5,7 +5,7 @@
 #include "legacy/runtime/Platform.h"
 #include "legacy/runtime/mdlFWriteLog.h"
 #include "legacy/runtime/mdlFileExist.h"
-#include "support/Text.h"
+#include "text/Text.h"
 
 namespace ciphora {
 

@@ -7,7 +7,7 @@
 #include "clsFileRead.h"
 #include "legacy/runtime/Platform.h"
 #include "legacy/runtime/mdlFWriteLog.h"
-#include "support/Text.h"
+#include "text/Text.h"
 
 namespace ciphora {
 

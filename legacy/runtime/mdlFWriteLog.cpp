@@ -7,7 +7,7 @@
 #include "Platform.h"
 #include "support/LogFile.h"
 #include "support/RuntimeError.h"
-#include "support/Text.h"
+#include "text/Text.h"
 
 namespace ciphora {
 

@@ -12,7 +12,7 @@
 #include "cipher/CipherText.h"
 #include "cipher/CipherTextDecoder.h"
 #include "cipher/SubstitutionTables.h"
-#include "support/Text.h"
+#include "text/Text.h"
 
 // Cipher text made with the core's own kernel, for tests that need it as
 // their input or their expectation.

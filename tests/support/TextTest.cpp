@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/Text.h"
+#include "text/Text.h"
 
 namespace ciphora {
 namespace {

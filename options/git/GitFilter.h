@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PacketLine.h"
+#include "Spool.h"
+#include "cipher/CipherKernel.h"
+#include "cipher/CipherTextCheck.h"
+#include "options/ExitStatus.h"
+#include "options/Messages.h"
+#include "pass/FilePass.h"
+
+namespace ciphora {
+
+// git's long-running filter (filter.<driver>.process), protocol version 2:
+// one process for every file of a git command. "clean" enciphers a file of
+// the work tree into what the repository keeps, "smudge" deciphers it back,
+// each byte for byte as ciphora -e and -d do.
+//
+// git sends a file's whole content before it reads a byte of the answer, so
+// each result is held (Spool: in memory, a large one in a scratch file)
+// until it is complete. A smudged file's plain text goes out only when the
+// blob was sound cipher text and what it deciphers to looks like text;
+// anything else is answered "status=error" with nothing of it sent, and git
+// stops or goes on as filter.<driver>.required says.
+class GitFilter {
+public:
+    // `key`: none when none could be had, and every file is refused.
+    // `checkText`: whether a smudged file must look like text.
+    GitFilter(PacketReader& in, PacketWriter& out, const std::optional<CipherKey>& key, bool checkText,
+              Messages& messages);
+
+    // Serves git until it closes the conversation. Fails with FileRefused
+    // when a file was refused, InputUnreadable when the conversation broke,
+    // OutputUnwritten when an answer could not be written.
+    RunStatus Serve();
+
+private:
+    enum class Command { Clean, Smudge, Other };
+    struct Request {
+        Command command = Command::Other;
+        std::string path;
+    };
+    // What a file came to: refused (and said) or held in spool_.
+    enum class Outcome { Done, Refused };
+
+    void Handshake();
+    // The next request's list; nothing once git has closed the conversation.
+    std::optional<Request> NextRequest();
+    Outcome Convert(const Request& request, PacketContent& content);
+    Outcome Judge(const Request& request, const PassReport& report, const CipherTextCheck& check);
+    void AnswerDone();
+    void AnswerRefused();
+
+    PacketReader& in_;
+    PacketWriter& out_;
+    std::optional<CipherKey> key_;
+    std::optional<CipherKernel> kernel_;
+    bool checkText_;
+    Messages& messages_;
+    Spool spool_;
+    std::vector<char> held_;         // room for the start of a file's content
+    std::uint64_t notLikeText_ = 0;  // files refused as a wrong key would leave them
+    RunStatus status_;
+};
+
+}  // namespace ciphora

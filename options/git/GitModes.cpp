@@ -1,0 +1,370 @@
+#include "GitModes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GitFilter.h"
+#include "PacketLine.h"
+#include "Spool.h"
+#include "cipher/CipherTextCheck.h"
+#include "options/KeySource.h"
+#include "options/PassWarnings.h"
+#include "support/OutputFile.h"
+#include "support/Process.h"
+#include "support/SystemFile.h"
+#include "text/Text.h"
+
+namespace ciphora {
+
+namespace {
+
+// Cipher text is kept as the cipher writes it: no line end conversion of
+// git's touches it, whatever core.autocrlf says.
+constexpr const char* kAttributes = " filter=ciphora diff=ciphora merge=ciphora -text";
+
+// No key here is said once, with where the filter takes one from.
+std::optional<CipherKey> GitKey(const Options& options, Messages& messages) {
+    if (!KeyGiven(options)) {
+        messages.Error(
+            "no key: git starts the filter without a terminal; give -k KEYFILE in filter.ciphora.process and "
+            "diff.ciphora.textconv (ciphora --git-setup -k KEYFILE writes them), or set CIPHORA_KEY");
+        return std::nullopt;
+    }
+    return ObtainKey(options, messages, false);
+}
+
+}  // namespace
+
+RunStatus RunGitFilter(const Options& options, Messages& messages) {
+    const std::optional<CipherKey> key = GitKey(options, messages);
+    SystemFile input = SystemFile::StandardInput();
+    PacketReader in([&input](void* buffer, std::size_t size) {
+        try {
+            return input.Read(buffer, size);
+        } catch (const RuntimeError& error) {
+            throw ReadFailure(error);
+        }
+    });
+    StreamSink sink(SystemFile::StandardOutput());
+    PacketWriter out(sink);
+    GitFilter filter(in, out, key, !options.noCheck, messages);
+    RunStatus status;
+    if (!key) status.Fail(Failure::Key);
+    // The files are refused one by one, so that git says which.
+    const RunStatus served = filter.Serve();
+    return status.Failed() ? status : served;
+}
+
+namespace {
+
+// A word for the shell that git runs a driver's command with.
+std::string ShellQuoted(const std::string& word) {
+    if (!word.empty() &&
+        word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./:=+@,") ==
+            std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// git's answer, its line end taken off; nothing when git failed.
+std::optional<std::string> AskGit(const std::vector<std::string>& arguments) {
+    std::string output;
+    std::vector<std::string> command{"git"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    if (RunProgram(command, &output) != 0) return std::nullopt;
+    while (output.ends_with('\n') || output.ends_with('\r')) output.pop_back();
+    return output;
+}
+
+class Setup {
+public:
+    Setup(const Options& options, Messages& messages) : options_(options), messages_(messages) {}
+
+    RunStatus Run() {
+        std::optional<std::string> top;
+        try {
+            top = AskGit({"rev-parse", "--show-toplevel"});
+        } catch (const RuntimeError& error) {
+            messages_.Error("cannot run git: " + error.SystemText());
+            return Failed(Failure::CommandLine);
+        }
+        if (!top || top->empty()) {
+            messages_.Error("not inside a git work tree: run ciphora --git-setup in the repository");
+            return Failed(Failure::CommandLine);
+        }
+        std::string keyWords;
+        if (options_.keyFile) {
+            if (!ObtainKey(options_, messages_, false)) return Failed(Failure::Key);
+            const std::string keyPath = std::filesystem::absolute(*options_.keyFile).lexically_normal().string();
+            keyWords = " -k " + ShellQuoted(keyPath);
+            WarnOfAKeyInTheWorkTree(keyPath, *top);
+        } else if (!KeyGiven(options_)) {
+            messages_.Caution("no -k: the filter takes the key from CIPHORA_KEY, which git's environment must hold");
+        } else if (!ObtainKey(options_, messages_, false)) {
+            return Failed(Failure::Key);
+        }
+        const std::string program = ShellQuoted(ProgramPath());
+        if (!Configure("filter.ciphora.process", program + " --git-filter" + keyWords) ||
+            !Configure("filter.ciphora.required", "true") ||
+            !Configure("diff.ciphora.textconv", program + " --git-textconv" + keyWords) ||
+            !Configure("merge.ciphora.name", "ciphora: the deciphered texts merged") ||
+            !Configure("merge.ciphora.driver", program + " --git-merge" + keyWords + " %O %A %B %L"))
+            return Failed(Failure::OutputUnwritten);
+        const std::string attributes = *top + "/.gitattributes";
+        if (!std::filesystem::exists(attributes) && AskGit({"rev-parse", "-q", "--verify", "HEAD:.gitattributes"})) {
+            // A clone not checked out yet: its patterns come with the checkout.
+            Say(".gitattributes comes with the checkout; left as the repository has it");
+            return status_;
+        }
+        if (!AddPatterns(attributes)) return Failed(Failure::OutputUnwritten);
+        return status_;
+    }
+
+private:
+    RunStatus Failed(Failure failure) {
+        status_.Fail(failure);
+        return status_;
+    }
+
+    void Say(const std::string& line) const {
+        if (!options_.quiet) static_cast<void>(std::fputs((line + "\n").c_str(), stdout));
+    }
+
+    bool Configure(const std::string& name, const std::string& value) {
+        const std::optional<std::string> done = AskGit({"config", "--local", name, value});
+        if (!done) {
+            messages_.Error("git config could not set " + name);
+            return false;
+        }
+        Say("git config " + name + " " + ShellQuoted(value));
+        return true;
+    }
+
+    void WarnOfAKeyInTheWorkTree(const std::string& keyPath, const std::string& top) const {
+        const std::string folder = std::filesystem::path(top).lexically_normal().string() + "/";
+        if (keyPath.starts_with(folder))
+            messages_.Caution(
+                "the key file lies in the work tree; keep it out of the repository (.gitignore, "
+                "or better a folder of its own)");
+    }
+
+    // Appends a line for each pattern that has none yet; what stands stays.
+    bool AddPatterns(const std::string& path) {
+        std::string text;
+        try {
+            const ReadOnlyFile file(path);
+            text.resize(static_cast<std::size_t>(file.Size()));
+            text.resize(file.ReadAt(0, text.data(), text.size()));
+        } catch (const RuntimeError& error) {
+            if (error.Number() != kFileNotFound) {
+                messages_.Error("cannot read " + ShownName(path) + ": " + error.SystemText());
+                return false;
+            }
+        }
+        std::vector<std::string> lines;
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            std::string line = text.substr(start, end - start);
+            if (line.ends_with('\r')) line.pop_back();
+            lines.push_back(line);
+            start = end + 1;
+        }
+        const std::vector<std::string> patterns =
+            options_.inputs.empty() ? std::vector<std::string>{"*.txt"} : options_.inputs;
+        std::string added;
+        for (const std::string& pattern : patterns) {
+            const std::string line = pattern + kAttributes;
+            if (std::find(lines.begin(), lines.end(), line) != lines.end()) {
+                Say(".gitattributes holds " + line + " already");
+                continue;
+            }
+            lines.push_back(line);
+            added += line + "\n";
+            Say(".gitattributes: " + line);
+        }
+        if (added.empty()) return true;
+        if (!text.empty() && !text.ends_with('\n')) text += '\n';
+        try {
+            OutputFile output(path);
+            output.Sink().Write(text + added);
+            output.Commit();
+        } catch (const RuntimeError& error) {
+            messages_.Error("cannot write " + ShownName(path) + ": " + error.SystemText());
+            return false;
+        }
+        return true;
+    }
+
+    const Options& options_;
+    Messages& messages_;
+    RunStatus status_;
+};
+
+}  // namespace
+
+RunStatus RunGitSetup(const Options& options, Messages& messages) { return Setup(options, messages).Run(); }
+
+namespace {
+
+// Whether the file is sound cipher text with a code in it.
+bool HoldsCipherText(const std::string& path) {
+    StreamSource source(SystemFile::OpenForReading(path));
+    CipherTextCheck check;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    while (const std::size_t got = source.Read(buffer.data(), buffer.size())) check.Feed(buffer.data(), got);
+    check.Finish();
+    return check.Sound() && check.Codes() > 0;
+}
+
+void CopyToStandardOutput(const std::string& path, StreamSink& output) {
+    StreamSource source(SystemFile::OpenForReading(path));
+    std::vector<char> buffer(std::size_t{1} << 16);
+    while (const std::size_t got = source.Read(buffer.data(), buffer.size())) output.Write(buffer.data(), got);
+}
+
+}  // namespace
+
+RunStatus RunGitTextconv(const Options& options, Messages& messages) {
+    RunStatus status;
+    const std::string& path = options.inputs.front();
+    const std::string name = ShownName(path);
+    StreamSink output(SystemFile::StandardOutput());
+    try {
+        if (!HoldsCipherText(path)) {
+            CopyToStandardOutput(path, output);
+            output.Close();
+            return status;
+        }
+        const std::optional<CipherKey> key = GitKey(options, messages);
+        if (!key) {
+            status.Fail(Failure::Key);
+            return status;
+        }
+        PassInput input(path, true);
+        Spool plain;
+        const PassReport report = RunPass(CipherKernel(DefaultSubstitutionTables(), *key), Direction::Decipher,
+                                          {input.Source(), input.Positioned(), plain, &plain}, {});
+        if (report.text.looksLikeText) {
+            plain.Replay(std::size_t{1} << 16,
+                         [&output](const char* data, std::size_t size) { output.Write(data, size); });
+        } else {
+            messages.Caution(name + ": shown as cipher text: what it deciphers to does not look like text; " +
+                             WhyNotTextWords(report.text, *key));
+            CopyToStandardOutput(path, output);
+        }
+        output.Close();
+    } catch (const WriteFailure& failure) {
+        if (IsReaderGone(failure.SystemError())) {
+            EndAsTheReaderLeft();
+            return status;
+        }
+        messages.Error("cannot write standard output: " + failure.SystemText());
+        status.Fail(Failure::OutputUnwritten);
+    } catch (const RuntimeError& error) {
+        messages.Error("cannot read " + name + ": " + error.SystemText());
+        status.Fail(OpeningFailure(error));
+    }
+    return status;
+}
+
+namespace {
+
+// One version of a merged file, deciphered into a file of its own beside
+// OURS for git merge-file, readable by its owner alone, and removed when done.
+class PlainVersion {
+public:
+    PlainVersion(const std::string& ours, const std::string& role) : path_(ours + ".ciphora-" + role) {}
+    PlainVersion(const PlainVersion&) = delete;
+    PlainVersion& operator=(const PlainVersion&) = delete;
+    ~PlainVersion() {
+        if (!created_) return;
+        try {
+            RemoveFile(path_);
+        } catch (const RuntimeError&) {
+            // Nothing is left to do about it; the file holds a text of the work tree.
+        }
+    }
+    const std::string& Path() const { return path_; }
+
+    // Deciphers `cipherPath` into the file; what it holds when the cipher
+    // text is not sound or does not decipher to text.
+    std::optional<std::string> Decipher(const std::string& cipherPath, const CipherKey& key) {
+        Spool plain;
+        if (FileSize(cipherPath) > 0) {
+            if (!HoldsCipherText(cipherPath)) return "it is not cipher text as ciphora writes it";
+            PassInput input(cipherPath, true);
+            const PassReport report = RunPass(CipherKernel(DefaultSubstitutionTables(), key), Direction::Decipher,
+                                              {input.Source(), input.Positioned(), plain, &plain}, {});
+            if (!report.text.looksLikeText) return "it does not decipher to text; " + WhyNotTextWords(report.text, key);
+        }
+        SystemFile file = SystemFile::CreateExclusively(path_);
+        created_ = true;
+        plain.Replay(std::size_t{1} << 16,
+                     [&file](const char* data, std::size_t size) { file.Write(std::string_view(data, size)); });
+        file.Close();
+        return std::nullopt;
+    }
+
+private:
+    static std::uint64_t FileSize(const std::string& path) { return SystemFile::OpenForReading(path).Size(); }
+
+    std::string path_;
+    bool created_ = false;
+};
+
+}  // namespace
+
+RunStatus RunGitMerge(const Options& options, Messages& messages) {
+    RunStatus status;
+    const std::string& base = options.inputs[0];
+    const std::string& ours = options.inputs[1];
+    const std::string& theirs = options.inputs[2];
+    const std::string& markerSize = options.inputs[3];
+    const std::optional<CipherKey> key = GitKey(options, messages);
+    if (!key) {
+        status.Fail(Failure::Key);
+        return status;
+    }
+    try {
+        PlainVersion baseText(ours, "base");
+        PlainVersion oursText(ours, "ours");
+        PlainVersion theirsText(ours, "theirs");
+        const std::pair<PlainVersion*, const std::string*> versions[] = {
+            {&baseText, &base}, {&oursText, &ours}, {&theirsText, &theirs}};
+        for (const auto& [version, cipherPath] : versions) {
+            if (const std::optional<std::string> refusal = version->Decipher(*cipherPath, *key)) {
+                messages.FileError(ShownName(*cipherPath), "not merged: " + *refusal);
+                status.Fail(Failure::FileRefused);
+                return status;
+            }
+        }
+        const int merged = RunProgram({"git", "merge-file", "--marker-size=" + markerSize, "-L", "ours", "-L", "base",
+                                       "-L", "theirs", oursText.Path(), baseText.Path(), theirsText.Path()});
+        if (merged < 0 || merged > 127) {
+            messages.Error("git merge-file failed (status " + std::to_string(merged) + ")");
+            status.Fail(Failure::OutputUnwritten);
+            return status;
+        }
+        PassInput input(oursText.Path(), false);
+        OutputFile output(ours, input.Traits(false));
+        RunPass(CipherKernel(DefaultSubstitutionTables(), *key), Direction::Encipher,
+                {input.Source(), input.Positioned(), output.Sink(), output.Positioned()}, {});
+        output.Commit();
+        if (merged > 0) status.Fail(Failure::Conflicts);
+    } catch (const WriteFailure& failure) {
+        messages.Error("cannot write " + ShownName(ours) + ": " + failure.SystemText());
+        status.Fail(Failure::OutputUnwritten);
+    } catch (const RuntimeError& error) {
+        messages.Error("cannot merge " + ShownName(ours) + ": " + error.SystemText());
+        status.Fail(Failure::InputUnreadable);
+    }
+    return status;
+}
+
+}  // namespace ciphora

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cipher/CipherKey.h"
+#include "options/git/GitFilter.h"
+#include "options/git/PacketLine.h"
+#include "options/git/Spool.h"
+#include "tests/common/KeyedCipher.h"
+
+namespace ciphora {
+namespace {
+
+class StringSink : public ByteSink {
+public:
+    using ByteSink::Write;
+    void Write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+    std::string text;
+};
+
+// Hands out `text` at most `step` bytes a read, as a pipe does when the
+// writer is slow.
+PacketReader::ReadSome ReadingFrom(std::string text, std::size_t step) {
+    return [text = std::move(text), step, at = std::size_t{0}](void* buffer, std::size_t size) mutable {
+        const std::size_t piece = std::min({size, step, text.size() - at});
+        std::memcpy(buffer, text.data() + at, piece);
+        at += piece;
+        return piece;
+    };
+}
+
+std::string Packet(std::string_view data) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const std::size_t length = data.size() + 4;
+    std::string packet;
+    for (int shift = 12; shift >= 0; shift -= 4) packet += kHex[(length >> shift) & 0xF];
+    return packet + std::string(data);
+}
+
+TEST(PacketReader, ReadsPacketsHoweverTheyArrive) {
+    const std::string input = Packet("version=2\n") + "0000" + Packet("no line end") + Packet(std::string(65516, 'x'));
+    for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+        PacketReader reader(ReadingFrom(input, step));
+        EXPECT_EQ(reader.NextText(), "version=2") << step;
+        EXPECT_EQ(reader.NextText(), std::nullopt);
+        EXPECT_EQ(reader.NextText(), "no line end");
+        const PacketReader::Packet largest = reader.Next();
+        EXPECT_EQ(largest.kind, PacketReader::Packet::Kind::Data);
+        EXPECT_EQ(largest.data, std::string(65516, 'x'));
+        EXPECT_EQ(reader.Next().kind, PacketReader::Packet::Kind::End);
+    }
+}
+
+TEST(PacketReader, RefusesWhatBreaksTheFraming) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"00", "the input ended inside a packet"},
+        {"000a12", "the input ended inside a packet"},
+        {"zz00", "a packet's length is no hexadecimal number: \"zz00\""},
+        {"0004", "a packet of length 4, which no filter conversation has"},
+        {"0003", "a packet of length 3, which no filter conversation has"},
+        {"fff1", "a packet of length 65521, which no filter conversation has"},
+    };
+    for (const auto& [input, message] : cases) {
+        PacketReader reader(ReadingFrom(input, 2));
+        try {
+            reader.Next();
+            ADD_FAILURE() << input << " was read";
+        } catch (const ProtocolError& error) {
+            EXPECT_EQ(error.what(), message) << input;
+        }
+    }
+    PacketReader endsInAList(ReadingFrom(Packet("command=clean\n"), 100));
+    EXPECT_EQ(endsInAList.NextText(), "command=clean");
+    EXPECT_THROW(endsInAList.NextText(), ProtocolError);
+}
+
+TEST(PacketWriter, SplitsContentIntoTheLargestPacketsAndReadsBack) {
+    StringSink sink;
+    PacketWriter writer(sink);
+    const std::string content(2 * kLargestPacketData + 1, 'c');
+    writer.Text("status=success");
+    writer.FlushPacket();
+    writer.Data(content.data(), content.size());
+    writer.FlushPacket();
+    writer.Send();
+    EXPECT_EQ(sink.text.substr(0, 19), "0013status=success\n");
+    PacketReader reader(ReadingFrom(sink.text, 4096));
+    EXPECT_EQ(reader.NextText(), "status=success");
+    EXPECT_EQ(reader.NextText(), std::nullopt);
+    PacketContent read(reader);
+    std::string back(content.size() + 10, '\0');
+    back.resize(read.Read(back.data(), back.size()));
+    EXPECT_EQ(back, content);
+    EXPECT_TRUE(read.Ended());
+    EXPECT_EQ(sink.text.size(), 4 + 15 + 4 + 3 * 4 + content.size() + 4);
+}
+
+TEST(PacketContent, SkipsWhatIsLeftUpToItsFlush) {
+    const std::string input = Packet("abc") + Packet("def") + "0000" + Packet("next\n");
+    PacketReader reader(ReadingFrom(input, 5));
+    PacketContent content(reader);
+    char two[2];
+    EXPECT_EQ(content.Read(two, 2), 2u);
+    EXPECT_FALSE(content.Ended());
+    content.Skip();
+    EXPECT_TRUE(content.Ended());
+    EXPECT_EQ(reader.NextText(), "next");
+}
+
+TEST(Spool, HoldsInMemoryThenInAScratchFileAndGivesEveryByteBack) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{1000}}) {
+        Spool spool(256);
+        std::string expected;
+        for (std::size_t i = 0; i < size; ++i) expected += static_cast<char>('a' + i % 26);
+        spool.WriteAt(0, nullptr, 0);  // an empty file's stream passes no buffer
+        // The second half first, at its offset, as a worker may write it.
+        spool.WriteAt(size / 2, expected.data() + size / 2, size - size / 2);
+        spool.WriteAt(0, expected.data(), size / 2);
+        EXPECT_EQ(spool.InMemory(), size <= 256) << size;
+        EXPECT_EQ(spool.Size(), size);
+        std::string back;
+        spool.Replay(7, [&back](const char* data, std::size_t piece) {
+            EXPECT_LE(piece, 7u);
+            back.append(data, piece);
+        });
+        EXPECT_EQ(back, expected) << size;
+        spool.Clear();
+        spool.Write("again");
+        EXPECT_TRUE(spool.InMemory());
+        EXPECT_EQ(spool.Size(), 5u);
+    }
+}
+
+// One conversation with the filter, as git holds it: the handshake, then
+// each request with its content.
+struct Request {
+    std::string command;
+    std::string content;
+};
+
+struct Answer {
+    std::vector<std::string> status;
+    std::string content;
+    std::vector<std::string> finalStatus;
+};
+
+struct Conversation {
+    std::vector<std::string> capabilities;
+    std::vector<Answer> answers;
+    RunStatus status;
+};
+
+Conversation Converse(const std::optional<CipherKey>& key, const std::vector<Request>& requests,
+                      const std::vector<std::string>& offered = {"clean", "smudge", "delay"}) {
+    StringSink toFilter;
+    PacketWriter git(toFilter);
+    git.Text("git-filter-client");
+    git.Text("version=2");
+    git.FlushPacket();
+    for (const std::string& capability : offered) git.Text("capability=" + capability);
+    git.FlushPacket();
+    for (const Request& request : requests) {
+        git.Text("command=" + request.command);
+        git.Text("pathname=dir/a file.txt");
+        git.Text("ref=refs/heads/main");
+        git.FlushPacket();
+        git.Data(request.content.data(), request.content.size());
+        git.FlushPacket();
+    }
+    git.Send();
+
+    StringSink fromFilter;
+    PacketReader in(ReadingFrom(toFilter.text, 999));
+    PacketWriter out(fromFilter);
+    Messages messages(std::nullopt, true);
+    Conversation conversation;
+    conversation.status = GitFilter(in, out, key, true, messages).Serve();
+
+    PacketReader answers(ReadingFrom(fromFilter.text, 1 << 16));
+    const auto list = [&answers] {
+        std::vector<std::string> lines;
+        while (const std::optional<std::string> line = answers.NextText()) lines.push_back(*line);
+        return lines;
+    };
+    EXPECT_EQ(list(), (std::vector<std::string>{"git-filter-server", "version=2"}));
+    conversation.capabilities = list();
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        Answer answer;
+        answer.status = list();
+        if (answer.status == std::vector<std::string>{"status=success"}) {
+            PacketContent content(answers);
+            char buffer[4096];
+            while (const std::size_t got = content.Read(buffer, sizeof(buffer))) answer.content.append(buffer, got);
+            answer.finalStatus = list();
+        }
+        conversation.answers.push_back(answer);
+    }
+    EXPECT_EQ(answers.Next().kind, PacketReader::Packet::Kind::End);
+    return conversation;
+}
+
+const std::vector<std::string> kSuccess{"status=success"};
+const std::vector<std::string> kError{"status=error"};
+
+TEST(GitFilter, CleansAndSmudgesAsTheCipherDoesAndOffersOnlyWhatGitOffered) {
+    const CipherKey key = *ParsePaddedKeyText(testing::kTestKey);
+    const std::string letter = "Dear reader,\r\nthis letter has two lines and a third without its end";
+    const std::string large(3u << 20, 'q');  // past what is held in memory before it streams
+    const Conversation conversation = Converse(key, {{"clean", letter},
+                                                     {"smudge", testing::Enciphered(letter)},
+                                                     {"clean", ""},
+                                                     {"smudge", ""},
+                                                     {"clean", large + "\n"},
+                                                     {"smudge", testing::Enciphered(large + "\n")}});
+    EXPECT_EQ(conversation.capabilities, (std::vector<std::string>{"capability=clean", "capability=smudge"}));
+    ASSERT_EQ(conversation.answers.size(), 6u);
+    const std::string expected[] = {testing::Enciphered(letter),       letter,      "", "",
+                                    testing::Enciphered(large + "\n"), large + "\n"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(conversation.answers[i].status, kSuccess) << i;
+        EXPECT_TRUE(conversation.answers[i].content == expected[i]) << i;  // megabytes: not printed
+        EXPECT_TRUE(conversation.answers[i].finalStatus.empty()) << i;
+    }
+    EXPECT_FALSE(conversation.status.Failed());
+
+    EXPECT_EQ(Converse(key, {}, {"smudge"}).capabilities, (std::vector<std::string>{"capability=smudge"}));
+}
+
+TEST(GitFilter, RefusesEachFileItCannotVouchForAndGoesOn) {
+    const CipherKey key = *ParsePaddedKeyText(testing::kTestKey);
+    const CipherKey wrong = *ParsePaddedKeyText("118032209004188");
+    const std::string letter = "A letter of some length, so that a wrong key shows in what it deciphers to.\n";
+    std::string reduced = testing::Enciphered("ab");
+    reduced.replace(0, 3, "356");
+    const std::vector<Request> requests = {
+        {"smudge", "a plain text, committed without the filter\n"},
+        {"smudge", testing::Enciphered(letter).substr(0, 100)},  // cut inside a code
+        {"smudge", reduced},                                     // a code above 255
+        {"delay", "whatever"},                                   // a command it does not know
+        {"smudge", testing::Enciphered(letter)},
+    };
+    const Conversation conversation = Converse(key, requests);
+    ASSERT_EQ(conversation.answers.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(conversation.answers[i].status, kError) << i;
+    EXPECT_EQ(conversation.answers[4].status, kSuccess);
+    EXPECT_EQ(conversation.answers[4].content, letter);
+    EXPECT_EQ(conversation.status.Status(), StatusOf(Failure::FileRefused));
+
+    // A wrong key: every file refused, none of its bytes sent.
+    const Conversation wrongKey = Converse(wrong, {{"smudge", testing::Enciphered(letter)}, {"clean", letter}});
+    EXPECT_EQ(wrongKey.answers[0].status, kError);
+    EXPECT_EQ(wrongKey.answers[1].status, kSuccess);
+
+    // A short text says little of itself; this wrong key leaves 14 bytes
+    // without a control character, of which 8 are above 127 and no UTF-8.
+    const Conversation shortText =
+        Converse(*ParsePaddedKeyText("117108209004188"), {{"smudge", testing::Enciphered("hello world 1\n")}});
+    EXPECT_EQ(shortText.answers[0].status, kError);
+
+    // No key: every file refused, clean too, so that no plain text is kept.
+    const Conversation noKey = Converse(std::nullopt, {{"clean", letter}, {"smudge", testing::Enciphered(letter)}});
+    EXPECT_EQ(noKey.answers[0].status, kError);
+    EXPECT_EQ(noKey.answers[1].status, kError);
+}
+
+TEST(GitFilter, EndsWhenTheConversationBreaks) {
+    const CipherKey key = *ParsePaddedKeyText(testing::kTestKey);
+    const std::pair<std::string, std::string> cases[] = {
+        {Packet("git-filter-client\n") + Packet("version=3\n") + "0000", "no version 2"},
+        {Packet("git-filter-server\n"), "the wrong greeting"},
+        {Packet("git-filter-client\n") + Packet("version=2\n") + "0000" + Packet("capability=clean\n") + "0000" +
+             Packet("command=clean\n") + "0000" + Packet("abc"),
+         "content cut short"},
+    };
+    for (const auto& [input, what] : cases) {
+        StringSink answers;
+        PacketReader in(ReadingFrom(input, 10));
+        PacketWriter out(answers);
+        Messages messages(std::nullopt, true);
+        const RunStatus status = GitFilter(in, out, key, true, messages).Serve();
+        EXPECT_EQ(status.Status(), StatusOf(Failure::InputUnreadable)) << what;
+    }
+}
+
+}  // namespace
+}  // namespace ciphora
