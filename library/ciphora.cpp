@@ -17,6 +17,7 @@
 #include "cipher/CipherTextDecoder.h"
 #include "cipher/ReencodedCipherText.h"
 #include "cipher/TextLikeness.h"
+#include "library/Reports.h"
 
 namespace ciphora {
 namespace {
@@ -401,3 +402,97 @@ const char* ciphora_version(void) { return CIPHORA_LIBRARY_VERSION; }
 const char* ciphora_kernel_path(void) { return KernelPathName(DefaultKernelPath()).data(); }
 
 }  // extern "C"
+
+namespace {
+
+// Writes `text` and its NUL as the calls that give words write them.
+int GiveWords(const std::string& text, char* out, size_t capacity, size_t* needed) {
+    *needed = text.size() + 1;
+    if (capacity < *needed) return CIPHORA_ERROR_CAPACITY;
+    if (out == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    std::copy(text.begin(), text.end(), out);
+    out[text.size()] = '\0';
+    return CIPHORA_OK;
+}
+
+// The judgement as the C interface gives it, and back: the words are built
+// from the one the program itself holds.
+ciphora_judgement JudgementOf(const Decipherment& deciphered) {
+    ciphora_judgement judgement{};
+    judgement.looks_like_text = deciphered.text.looksLikeText ? 1 : 0;
+    judgement.first_group_off_by = deciphered.firstGroupOffBy;
+    judgement.binary_data = deciphered.LooksLikeBinaryData() ? 1 : 0;
+    judgement.sure = deciphered.text.sure ? 1 : 0;
+    judgement.unfinished_digits = deciphered.unfinishedDigits;
+    judgement.taken = deciphered.Taken() ? 1 : 0;
+    judgement.length = deciphered.length;
+    judgement.reduced_codes = deciphered.reducedCodes;
+    judgement.first_reduced = deciphered.firstReduced;
+    return judgement;
+}
+
+Decipherment DeciphermentOf(const ciphora_judgement& judgement) {
+    Decipherment deciphered;
+    deciphered.text.looksLikeText = judgement.looks_like_text != 0;
+    // Only whether the text looked shifted counts once the distance is known.
+    if (judgement.first_group_off_by > 0) deciphered.text.shift = judgement.first_group_off_by;
+    deciphered.text.looksLikeNoise = judgement.binary_data == 0;
+    deciphered.text.sure = judgement.sure != 0;
+    deciphered.firstGroupOffBy = judgement.first_group_off_by;
+    deciphered.length = judgement.length;
+    deciphered.reducedCodes = judgement.reduced_codes;
+    deciphered.firstReduced = judgement.first_reduced;
+    deciphered.unfinishedDigits = judgement.unfinished_digits;
+    return deciphered;
+}
+
+CipherTextEncoding EncodingFromCode(int encoding) {
+    switch (encoding) {
+        case CIPHORA_ENCODING_UTF8_MARK: return CipherTextEncoding::Utf8WithMark;
+        case CIPHORA_ENCODING_UTF16LE: return CipherTextEncoding::Utf16LittleEndian;
+        case CIPHORA_ENCODING_UTF16BE: return CipherTextEncoding::Utf16BigEndian;
+        default: return CipherTextEncoding::Bytes;
+    }
+}
+
+}  // namespace
+
+int ciphora_stream_judgement(const ciphora_stream* stream, ciphora_judgement* judgement) {
+    if (stream == nullptr || judgement == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    return Guarded([&] {
+        if (stream->direction != CIPHORA_DECIPHER) {
+            *judgement = JudgementOf(Decipherment{});
+            return CIPHORA_OK;
+        }
+        Decipherment deciphered = Judged(stream->likeness.Verdict(), stream->firstGroup, stream->plainLength);
+        deciphered.reducedCodes = stream->reduced.Count();
+        deciphered.firstReduced = stream->reduced.First();
+        deciphered.unfinishedDigits = stream->ending ? stream->decoder->UnfinishedDigits() : 0;
+        *judgement = JudgementOf(deciphered);
+        return CIPHORA_OK;
+    });
+}
+
+int ciphora_judgement_warnings(const ciphora_judgement* judgement, char* out, size_t capacity, size_t* needed) {
+    if (judgement == nullptr || needed == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    return Guarded([&] {
+        std::string lines;
+        for (const std::string& warning : DeciphermentWarnings(DeciphermentOf(*judgement))) lines += warning + "\n";
+        return GiveWords(lines, out, capacity, needed);
+    });
+}
+
+int ciphora_check_report(const ciphora_check_result* result, const ciphora_judgement* judgement, char* out,
+                         size_t capacity, size_t* needed) {
+    if (result == nullptr || needed == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    return Guarded([&] {
+        CheckFindings findings;
+        if (result->line > 0) findings.deviation = CipherTextCheck::Deviation{result->line, result->column, result->deviation};
+        findings.codes = result->codes;
+        findings.codesAbove255 = result->reduced;
+        findings.encoding = EncodingFromCode(result->encoding);
+        std::optional<Decipherment> deciphered;
+        if (judgement != nullptr) deciphered = DeciphermentOf(*judgement);
+        return GiveWords(CheckReport(findings, deciphered), out, capacity, needed);
+    });
+}

@@ -392,7 +392,7 @@ private:
                                               const std::string& target);
     // The judge's word on a deciphered result: nothing when it may take
     // its source's place.
-    std::optional<Failure> Judge(const PassReport& report, const std::string& source);
+    std::optional<Failure> Judge(const Decipherment& deciphered, const std::string& source);
 
     const Options& options_;
     const CipherKey& key_;
@@ -477,25 +477,25 @@ std::optional<Failure> JobRunner::Do(const Job& job) {
     }
     const std::variant<PassReport, Failure> conversion = Convert(held, *result, source, target);
     if (const Failure* failure = std::get_if<Failure>(&conversion)) return *failure;
-    const PassReport& report = std::get<PassReport>(conversion);
+    const Decipherment deciphered = Judged(std::get<PassReport>(conversion), key_);
     if (deciphering && !options_.noCheck)
-        if (const std::optional<Failure> refused = Judge(report, source)) return refused;
+        if (const std::optional<Failure> refused = Judge(deciphered, source)) return refused;
     std::optional<SystemFile> standingResult;
     if (mayStandAlready) {
         std::variant<SystemFile, Failure> found = StandingResult(*folder, job, standing, *result, target);
         if (const Failure* failure = std::get_if<Failure>(&found)) return *failure;
         standingResult = std::move(std::get<SystemFile>(found));
     }
-    PassReport warned = report;
+    Decipherment warned = deciphered;
     warned.text = {};
-    WarnAbout(warned, key_, source + ": ", messages_);
+    WarnAbout(warned, source + ": ", messages_);
     if (standingResult) messages_.Notice(target + ": holds this result already; taken as it stands");
     // Short texts pass for text by chance: with a wrong key, the cipher text
     // would be all that is left of the file.
-    const bool sourceStays = deciphering && !options_.noCheck && !options_.keep && !report.text.sure;
+    const bool sourceStays = deciphering && !options_.noCheck && !options_.keep && !deciphered.text.sure;
     if (sourceStays)
-        messages_.Caution(source + ": kept beside its result: " + std::to_string(report.deciphered.plainLength) +
-                          " byte(s) are too few to tell a wrong key from the right one (--no-check removes it)");
+        messages_.Caution(source + ": kept beside its result: " + TooFewBytesWords(deciphered.length) +
+                          " (--no-check removes it)");
     batch_.Add({folder, std::move(held.input), std::move(result), &job, std::move(standingResult), source, target,
                 sourceStays});
     return std::nullopt;
@@ -527,15 +527,15 @@ std::variant<HeldSource, Failure> JobRunner::OpenSource(const Folder& folder, co
     }
 }
 
-std::optional<Failure> JobRunner::Judge(const PassReport& report, const std::string& source) {
+std::optional<Failure> JobRunner::Judge(const Decipherment& deciphered, const std::string& source) {
     // The cipher text is all there is of the file until its result stands:
     // a result that may have lost something does not take its place.
-    if (!report.text.looksLikeText)
+    if (!deciphered.text.looksLikeText)
         return Refused(source,
                        "not deciphered: what it deciphers to does not look like text; " +
-                           WhyNotTextWords(report.text, key_) + " (--no-check takes it as it is)",
+                           WhyNotTextWords(deciphered) + " (--no-check takes it as it is)",
                        Failure::FileRefused);
-    if (const std::optional<std::string> damage = Damage(report))
+    if (const std::optional<std::string> damage = DamageWords(deciphered))
         return Refused(source, "not deciphered: " + *damage + " (--no-check takes what it gives)",
                        Failure::FileRefused);
     return std::nullopt;

@@ -112,7 +112,7 @@ std::optional<Failure> RunSingle(const Options& options, Messages& messages) {
         return Failure::OutputUnwritten;
     }
     progress.Finish();
-    WarnAbout(report, *key, "", messages);
+    WarnAbout(Judged(report, *key), "", messages);
     return std::nullopt;
 }
 

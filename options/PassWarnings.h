@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "Options.h"
 #include "ProgressMeter.h"
+#include "library/Reports.h"
 #include "pass/FilePass.h"
 
 namespace ciphora {
@@ -26,17 +27,8 @@ private:
     ProgressMeter meter_;
 };
 
-// What a text that does not look like text says of the key that deciphered
-// it: "the key may be wrong", and how far its first group looks off when the
-// text looks shifted; or that it is binary data, which the right key gives.
-std::string WhyNotTextWords(const TextVerdict& verdict, const CipherKey& key);
-
-// What a pass found that the cipher text lost: a last code cut short, or
-// codes above 255 that no cipher writes; nothing when it is whole.
-std::optional<std::string> Damage(const PassReport& report);
-
-// The warnings a pass with `key` deserves, each prefixed with `prefix` (a
-// file's name and ": ", or nothing).
-void WarnAbout(const PassReport& report, const CipherKey& key, const std::string& prefix, Messages& messages);
+// Says the warnings a decipherment deserves (library/Reports.h), each
+// prefixed with `prefix` (a file's name and ": ", or nothing).
+void WarnAbout(const Decipherment& deciphered, const std::string& prefix, Messages& messages);
 
 }  // namespace ciphora

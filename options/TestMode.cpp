@@ -22,29 +22,6 @@ public:
     void Write(const void*, std::size_t) override {}
 };
 
-// The line that reports on a sound or unsound text; `verdict` on what it
-// deciphers to with `key`, when there is one.
-std::string Report(const CipherTextCheck& check, CipherTextEncoding encoding, const std::optional<TextVerdict>& verdict,
-                   const std::optional<CipherKey>& key) {
-    std::string line;
-    if (const auto& deviation = check.FirstDeviation()) {
-        line = "not sound: line " + std::to_string(deviation->line) + ", column " + std::to_string(deviation->column) +
-               ": " + deviation->what;
-        if (check.CodesAbove255() > 0)
-            line += "; " + std::to_string(check.CodesAbove255()) + " code(s) above 255 that deciphering reduces";
-    } else {
-        line = "sound cipher text, " + std::to_string(check.Codes()) + " code(s)";
-    }
-    if (encoding != CipherTextEncoding::Bytes) line += ", in " + EncodingName(encoding);
-    if (!verdict) return line;
-    if (verdict->looksLikeText) return line + "; deciphers to text";
-    if (!verdict->shift && !verdict->looksLikeNoise) return line + "; deciphers to binary data, not text";
-    line += "; deciphers to bytes that do not look like text: wrong key?";
-    if (verdict->shift)
-        line += " the first group looks off by " + std::to_string(FirstGroupOffBy(key->values[0], *verdict->shift));
-    return line;
-}
-
 class Tester : private FolderWalk::Entries {
 public:
     Tester(const Options& options, const std::optional<CipherKey>& key, Messages& messages)
@@ -88,7 +65,7 @@ private:
     template <typename Open>
     void Test(const std::string& name, Open&& open) {
         CipherTextCheck check;
-        std::optional<TextVerdict> verdict;
+        std::optional<Decipherment> deciphered;
         CipherTextEncoding encoding = CipherTextEncoding::Bytes;
         try {
             PassInput input(open(), true, false);
@@ -97,7 +74,7 @@ private:
             if (kernel_) {
                 DiscardingSink nowhere;
                 try {
-                    verdict = RunPass(*kernel_, Direction::Decipher, {checked, nullptr, nowhere, nullptr}, {}).text;
+                    deciphered = Judged(RunPass(*kernel_, Direction::Decipher, {checked, nullptr, nowhere, nullptr}, {}), *key_);
                 } catch (const NoCipherText&) {
                     // The check tells why.
                 }
@@ -112,9 +89,9 @@ private:
             return;
         }
         check.Finish();
-        const std::string line = name + ": " + Report(check, encoding, verdict, key_) + "\n";
+        const std::string line = name + ": " + CheckReport(FindingsOf(check, encoding), deciphered) + "\n";
         static_cast<void>(std::fputs(line.c_str(), stdout));
-        if (!check.Sound() || (verdict && !verdict->looksLikeText)) status_.Fail(Failure::NotSound);
+        if (!check.Sound() || (deciphered && !deciphered->text.looksLikeText)) status_.Fail(Failure::NotSound);
     }
 
     const Options& options_;

@@ -107,4 +107,12 @@ PassReport RunPass(const CipherKernel& kernel, Direction direction, const Conver
     return report;
 }
 
+Decipherment Judged(const PassReport& report, const CipherKey& key) {
+    Decipherment judged = Judged(report.text, key.values[0], report.deciphered.plainLength);
+    judged.reducedCodes = report.reducedCodes;
+    judged.firstReduced = report.firstReduced;
+    judged.unfinishedDigits = report.deciphered.unfinishedDigits;
+    return judged;
+}
+
 }  // namespace ciphora

@@ -9,6 +9,7 @@
 #include "ReencodedSources.h"
 #include "cipher/CipherKernel.h"
 #include "cipher/CipherTextDecoder.h"
+#include "cipher/Decipherment.h"
 #include "cipher/TextLikeness.h"
 #include "support/ByteStreams.h"
 #include "support/ReadOnlyFile.h"
@@ -81,6 +82,9 @@ struct PassReport {
 // block lies); every code above 255 goes to `onReduction` too, in order.
 // Raises ReadFailure and WriteFailure, and NoCipherText when deciphering
 // finds not a single code, before anything is written.
+// The decipherment a pass with `key` gave, as every mode judges it.
+Decipherment Judged(const PassReport& report, const CipherKey& key);
+
 PassReport RunPass(const CipherKernel& kernel, Direction direction, const ConversionEnds& ends,
                    const StreamProgress& progress, const CipherTextDecoder::ReductionObserver& onReduction = {});
 

@@ -184,6 +184,35 @@ CIPHORA_API int ciphora_judge_text(const ciphora_key* key, const void* plain, si
  * is finished. A stream that enciphers judges nothing and looks like text. */
 CIPHORA_API int ciphora_stream_verdict(const ciphora_stream* stream, ciphora_text_verdict* verdict);
 
+/* All that the program weighs before it takes a decipherment: what ciphora
+ * -d -i, -t and the git filter decide by, and what their warnings say. */
+typedef struct ciphora_judgement {
+    int looks_like_text;    /* as in ciphora_text_verdict */
+    int first_group_off_by; /* as in ciphora_text_verdict */
+    int binary_data;        /* 1 when the text is no text but shows no sign of a wrong key: bytes with a
+                               structure of their own, as the right key gives a binary file; else 0 */
+    int sure;               /* 1 when the text is long enough (192 bytes, or empty) for a wrong key to show;
+                               shorter texts pass for text by chance (ciphora -d -i keeps their cipher text) */
+    int unfinished_digits;  /* as in ciphora_decipher_notes */
+    int taken;              /* 1 when ciphora -d -i takes the result in place of its cipher text: it looks
+                               like text, and no code was cut short or above 255; else 0 */
+    uint64_t length;        /* the bytes deciphered */
+    uint64_t reduced_codes; /* as in ciphora_decipher_notes */
+    uint64_t first_reduced; /* as in ciphora_decipher_notes */
+} ciphora_judgement;
+
+/* Judges what a deciphering stream gave so far, its ending included once it
+ * is finished. A stream that enciphers judges nothing: text, taken. */
+CIPHORA_API int ciphora_stream_judgement(const ciphora_stream* stream, ciphora_judgement* judgement);
+
+/* The program's warnings on a judgement, in its words, each line ended by
+ * "\n" ("" when there is none): what ciphora -d says after a file's name.
+ * The words and their NUL go to out when capacity holds them; *needed gets
+ * their size with the NUL either way, and CIPHORA_ERROR_CAPACITY says that
+ * out was too small. */
+CIPHORA_API int ciphora_judgement_warnings(const ciphora_judgement* judgement, char* out, size_t capacity,
+                                           size_t* needed);
+
 /* Checking cipher text as ciphora -t does: whether it is laid out as the
  * cipher writes it (lines of twenty three-digit codes from 000 to 255, each
  * line ended by CR LF, the last one holding one to twenty codes; an empty
@@ -203,6 +232,13 @@ typedef struct ciphora_check_result {
 /* Checks the size bytes at text into *result. CIPHORA_ERROR_ARGUMENT when
  * result is null, or text is null while size is not 0. */
 CIPHORA_API int ciphora_check(const char* text, size_t size, ciphora_check_result* result);
+
+/* The line ciphora -t reports on a checked text, after its name ("sound
+ * cipher text, 40 code(s)", "not sound: line 2, column 7: ..."), with what
+ * it deciphers to when judgement is not null. Written as
+ * ciphora_judgement_warnings writes. */
+CIPHORA_API int ciphora_check_report(const ciphora_check_result* result, const ciphora_judgement* judgement,
+                                     char* out, size_t capacity, size_t* needed);
 
 /* A text checked in pieces of any size: the result is the one-call result
  * for the whole. */

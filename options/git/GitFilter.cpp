@@ -173,7 +173,7 @@ GitFilter::Outcome GitFilter::Judge(const Request& request, const PassReport& re
         // A wrong key leaves every file so: what to do is said once.
         if (notLikeText_++ == 0)
             messages_.FileError(name, "not deciphered: it does not look like text; " +
-                                          WhyNotTextWords(report.text, *key_) +
+                                          WhyNotTextWords(Judged(report, *key_)) +
                                           ". No file is written with it: give the right key (-k KEYFILE or "
                                           "CIPHORA_KEY in filter.ciphora.process) and check the files out again");
         return Outcome::Refused;

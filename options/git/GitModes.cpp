@@ -255,7 +255,7 @@ RunStatus RunGitTextconv(const Options& options, Messages& messages) {
                          [&output](const char* data, std::size_t size) { output.Write(data, size); });
         } else {
             messages.Caution(name + ": shown as cipher text: what it deciphers to does not look like text; " +
-                             WhyNotTextWords(report.text, *key));
+                             WhyNotTextWords(Judged(report, *key)));
             CopyToStandardOutput(path, output);
         }
         output.Close();
@@ -301,7 +301,7 @@ public:
             PassInput input(cipherPath, true);
             const PassReport report = RunPass(CipherKernel(DefaultSubstitutionTables(), key), Direction::Decipher,
                                               {input.Source(), input.Positioned(), plain, &plain}, {});
-            if (!report.text.looksLikeText) return "it does not decipher to text; " + WhyNotTextWords(report.text, key);
+            if (!report.text.looksLikeText) return "it does not decipher to text; " + WhyNotTextWords(Judged(report, key));
         }
         SystemFile file = SystemFile::CreateExclusively(path_);
         created_ = true;

@@ -497,6 +497,74 @@ static void KernelPathAsChosen(void) {
 }
 
 /* The folder given, else the system's folder for temporary files. */
+/* The program's own words on a decipherment and a check, and the judgement
+ * they are built from: a first key group off by one on a short letter, a
+ * damaged cipher text, and the -t lines. */
+static void JudgementsInTheProgramsWords(void) {
+    const char letter[] = "Dear Anna,\nthe meeting moves to Thursday at ten; bring the letters.\n";
+    const char damaged[] = "300101 999\r\n12";
+    char cipher[512];
+    char plain[512];
+    char words[512];
+    char expected[512];
+    size_t cipherSize = 0, written = 0, needed = 0;
+    ciphora_judgement judgement;
+    ciphora_check_result check;
+    ciphora_stream* stream = NULL;
+    ciphora_key typo = Key();
+    const ciphora_key key = Key();
+    typo.values[0] = 118; /* 117 is right */
+
+    CHECK(ciphora_encipher(&key, letter, strlen(letter), cipher, sizeof cipher, &cipherSize) == CIPHORA_OK);
+    CHECK(ciphora_stream_create(&typo, CIPHORA_DECIPHER, &stream) == CIPHORA_OK);
+    CHECK(ciphora_stream_feed(stream, cipher, cipherSize, plain, sizeof plain, &written) == CIPHORA_OK);
+    CHECK(ciphora_stream_finish(stream, plain, sizeof plain, &written, NULL) == CIPHORA_OK);
+    CHECK(ciphora_stream_judgement(stream, &judgement) == CIPHORA_OK);
+    ciphora_stream_free(stream);
+    CHECK(judgement.looks_like_text == 0 && judgement.first_group_off_by == 1 && judgement.binary_data == 0);
+    CHECK(judgement.sure == 0 && judgement.taken == 0 && judgement.length == strlen(letter));
+    CHECK(ciphora_judgement_warnings(&judgement, words, sizeof words, &needed) == CIPHORA_OK);
+    CHECK(strcmp(words, "the deciphered text does not look like text; the key may be wrong: the first group looks off "
+                        "by 1\n") == 0);
+    CHECK(needed == strlen(words) + 1);
+    CHECK(ciphora_judgement_warnings(&judgement, words, 8, &needed) == CIPHORA_ERROR_CAPACITY);
+    CHECK(needed == strlen(words) + 1);
+    CHECK(ciphora_judgement_warnings(NULL, words, sizeof words, &needed) == CIPHORA_ERROR_ARGUMENT);
+
+    CHECK(ciphora_check(cipher, cipherSize, &check) == CIPHORA_OK);
+    CHECK(ciphora_check_report(&check, &judgement, words, sizeof words, &needed) == CIPHORA_OK);
+    (void)snprintf(expected, sizeof expected,
+                   "sound cipher text, %u code(s); deciphers to bytes that do not look like text: wrong key? the first "
+                   "group looks off by 1",
+                   (unsigned)strlen(letter));
+    CHECK(strcmp(words, expected) == 0);
+    CHECK(ciphora_check_report(&check, NULL, words, sizeof words, &needed) == CIPHORA_OK);
+    CHECK(strncmp(words, expected, strlen(words)) == 0 && strchr(words, ';') == NULL);
+
+    CHECK(ciphora_stream_create(&key, CIPHORA_DECIPHER, &stream) == CIPHORA_OK);
+    CHECK(ciphora_stream_feed(stream, damaged, strlen(damaged), plain, sizeof plain, &written) == CIPHORA_OK);
+    CHECK(ciphora_stream_finish(stream, plain, sizeof plain, &written, NULL) == CIPHORA_OK);
+    CHECK(ciphora_stream_judgement(stream, &judgement) == CIPHORA_OK);
+    ciphora_stream_free(stream);
+    CHECK(judgement.reduced_codes == 2 && judgement.first_reduced == 1 && judgement.unfinished_digits == 2);
+    CHECK(judgement.taken == 0);
+    CHECK(ciphora_judgement_warnings(&judgement, words, sizeof words, &needed) == CIPHORA_OK);
+    CHECK(strncmp(words,
+                  "the cipher text ends inside a code, after 2 of its 3 digits\n"
+                  "2 code(s) above 255 reduced by 256, the first of them code 1\n",
+                  119) == 0);
+    CHECK(ciphora_check(damaged, strlen(damaged), &check) == CIPHORA_OK);
+    CHECK(ciphora_check_report(&check, NULL, words, sizeof words, &needed) == CIPHORA_OK);
+    CHECK(strcmp(words, "not sound: line 1, column 1: code 300 is above 255; 2 code(s) above 255 that deciphering "
+                        "reduces") == 0);
+
+    CHECK(ciphora_stream_create(&key, CIPHORA_ENCIPHER, &stream) == CIPHORA_OK);
+    CHECK(ciphora_stream_judgement(stream, &judgement) == CIPHORA_OK);
+    ciphora_stream_free(stream);
+    CHECK(judgement.looks_like_text == 1 && judgement.taken == 1);
+    CHECK(ciphora_judgement_warnings(&judgement, words, sizeof words, &needed) == CIPHORA_OK && words[0] == '\0');
+}
+
 int main(int argc, char** argv) {
     const char* folder = argc > 1 ? argv[1] : getenv("TEMP");
     if (folder == NULL) {
@@ -514,6 +582,7 @@ int main(int argc, char** argv) {
     StreamsNoteWhatTheProgramWarnsAbout();
     WrongKeysAreJudgedAsTheProgramJudgesThem();
     CheckingAsTheTestModeDoes();
+    JudgementsInTheProgramsWords();
     OutputsAppearWholeOrNotAtAll(folder);
     FileFailuresSayWhy(folder);
     TextsAndVersion();

@@ -85,9 +85,10 @@ if ls "$work"/packages/python3-ciphora_*.deb >/dev/null 2>&1; then
   check "the package enciphers as the installed ciphora does" \
     test "$(installed_python -c 'import sys, ciphora; sys.stdout.buffer.write(ciphora.encipher("117032209004188", open(sys.argv[1], "rb").read()))' "$work/plain" | od -An -tx1)" = "$(od -An -tx1 <"$work/cipher")"
   check "python3 -m ciphora deciphers what the installed ciphora wrote" \
-    sh -c "LD_LIBRARY_PATH='$libdir' PYTHONPATH='$packages' /usr/bin/python3 -m ciphora -d -k '$work/key' '$work/cipher' | cmp -s - '$work/plain'"
-  check "python3-ciphora depends on this libciphora1 and on python3" \
-    sh -c "dpkg-deb -f '$work'/packages/python3-ciphora_*.deb Depends | grep -q 'python3 (>= 3.9), libciphora1 (>= $version)'"
+    sh -c "PATH='$root/usr/bin':\$PATH LD_LIBRARY_PATH='$libdir' PYTHONPATH='$packages' /usr/bin/python3 -m ciphora -d -k '$work/key' '$work/cipher' | cmp -s - '$work/plain'"
+  check "python3-ciphora depends on this libciphora1, on python3 and on this ciphora, whose program it runs" \
+    sh -c "dpkg-deb -f '$work'/packages/python3-ciphora_*.deb Depends | grep -q 'python3 (>= 3.9), libciphora1 (>= $version), ciphora (= $version)'"
+  check "python3-ciphora carries no copy of the program" test ! -e "$packages/ciphora/_program"
   check "the type hints come along" test -f "$packages/ciphora/py.typed" -a -f "$packages/ciphora/_ciphora.pyi"
 fi
 
