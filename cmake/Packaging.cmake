@@ -64,7 +64,7 @@ else()
 
   if(CIPHORA_BUILD_BENCH)
     install(TARGETS ciphora-bench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ciphora-bench)
-    install(FILES ${PROJECT_SOURCE_DIR}/bench/ciphora-bench.desktop
+    install(FILES ${PROJECT_SOURCE_DIR}/testbench/ciphora-bench.desktop
       DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ciphora-bench)
     configure_file(${PROJECT_SOURCE_DIR}/docs/man/ciphora-bench.1.in ${PROJECT_BINARY_DIR}/man/ciphora-bench.1 @ONLY)
     ciphora_install_gzipped(${PROJECT_BINARY_DIR}/man/ciphora-bench.1 ciphora-bench.1 ${CMAKE_INSTALL_MANDIR}/man1
@@ -110,8 +110,11 @@ else()
   set(CPACK_DEBIAN_PYTHON3-CIPHORA_PACKAGE_SECTION python)
   # Its extension is on the stable ABI of Python 3.9 and later. dpkg-shlibdeps
   # finds libciphora.so.1 in this build, and says nothing of the package that
-  # holds it: that is this very libciphora1.
-  set(CPACK_DEBIAN_PYTHON3-CIPHORA_PACKAGE_DEPENDS "python3 (>= 3.9), libciphora1 (>= ${PROJECT_VERSION})")
+  # holds it: that is this very libciphora1. python3 -m ciphora runs the
+  # program of the package ciphora of this same version, which it does not
+  # carry itself.
+  set(CPACK_DEBIAN_PYTHON3-CIPHORA_PACKAGE_DEPENDS
+    "python3 (>= 3.9), libciphora1 (>= ${PROJECT_VERSION}), ciphora (= ${PROJECT_VERSION})")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/library)
   # The shared library's shlibs file, and the ldconfig trigger that Debian
   # asks for instead of maintainer scripts.
@@ -136,7 +139,7 @@ else()
   set(CPACK_DEBIAN_LIBCIPHORA-DEV_DESCRIPTION
     "position-keyed substitution cipher, development files\nThe header, the static library, the link to the shared one, a CMake package\n(find_package(Ciphora)) and a pkg-config file (ciphora) for building programs\nwith the C interface of the Ciphora cipher.")
   set(CPACK_DEBIAN_PYTHON3-CIPHORA_DESCRIPTION
-    "position-keyed substitution cipher, Python 3 package\nThe Ciphora cipher for Python: one-call functions, streams, open() for cipher\ntext files, checks as ciphora -t makes them, and python3 -m ciphora, over\nlibciphora, byte for byte as the ciphora program writes and reads.")
+    "position-keyed substitution cipher, Python 3 package\nThe Ciphora cipher for Python: one-call functions, streams, open() for cipher\ntext files and checks as ciphora -t makes them, over libciphora, byte for\nbyte as the ciphora program writes and reads; python3 -m ciphora runs that\nprogram.")
   set(CPACK_DEBIAN_CIPHORA-BENCH_DESCRIPTION
     "test bench window of the Ciphora cipher\nEnciphers and deciphers text interactively, times the cipher and makes new\nsubstitution tables from the timing of key presses.")
   # Installed binaries carry no symbols, as Debian ships them.

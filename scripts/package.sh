@@ -38,7 +38,8 @@ case ${1:-} in
 esac
 (cd "$build" && cpack)
 if [[ -z ${1:-} ]]; then
-  # The wheel for pip, its extension holding the library (no network: the
+  # The wheel for pip, its extension holding the library, and the program of
+  # this build inside it for python -m ciphora to run (no network: the
   # setuptools, wheel and pip of Debian's python3).
   CIPHORA_BUILD_DIR=$build PIP_NO_CACHE_DIR=1 /usr/bin/python3 -m pip wheel --quiet --no-index --no-build-isolation \
     --no-deps -w "$build/packages" "$root/python"

@@ -1,13 +1,14 @@
 """libciphora of this source tree, for the extension to link: built with the
 project's CMake when needed, into the build folder named by CIPHORA_BUILD_DIR,
 else the folder ``build`` that ``cmake --preset release`` configured, else a
-folder ``build-python`` of the library alone.
+folder ``build-python`` of the library and the program alone.
 
 The extension links the static library by default, so that a virtual
 environment needs no library path; with CIPHORA_LINK=shared it links
 libciphora.so.1, as the Debian package python3-ciphora does. With
 CIPHORA_BUILD_LIBRARY=0 the library is taken as it is in the build folder,
-for a CMake build that made it already.
+for a CMake build that made it already (and the program the package
+carries, see program.py).
 
 setuptools' own build files go into the build folder too, apart for each way
 of linking, so that builds of both ways may run at once.
@@ -16,6 +17,7 @@ import os
 import re
 import subprocess
 from pathlib import Path
+from typing import Sequence
 
 STATIC = "static"
 SHARED = "shared"
@@ -57,9 +59,10 @@ def setuptools_folder(root: Path) -> Path:
     return folder
 
 
-def build(root: Path) -> None:
-    """Builds the library the extension links, configuring a folder of the
-    library alone where none is configured yet."""
+def build(root: Path, also: Sequence[str] = ()) -> None:
+    """Builds the library the extension links, and the targets named in
+    `also`, configuring a folder of the library alone where none is
+    configured yet."""
     if os.environ.get("CIPHORA_BUILD_LIBRARY") == "0":
         return
     folder = build_folder(root)
@@ -67,7 +70,7 @@ def build(root: Path) -> None:
         subprocess.run(["cmake", "-S", str(root), "-B", str(folder), "-DCMAKE_BUILD_TYPE=Release",
                         "-DCIPHORA_BUILD_TESTS=OFF", "-DCIPHORA_BUILD_BENCH=OFF", "-DCIPHORA_BUILD_BENCHMARKS=OFF"],
                        check=True)
-    subprocess.run(["cmake", "--build", str(folder), "--target", _target(), "-j", str(os.cpu_count() or 1)],
+    subprocess.run(["cmake", "--build", str(folder), "--target", _target(), *also, "-j", str(os.cpu_count() or 1)],
                    check=True)
 
 
