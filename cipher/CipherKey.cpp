@@ -47,4 +47,24 @@ std::optional<CipherKey> ParsePaddedKeyText(std::string_view keyText) {
     return ParseBlankTrimmedKey(keyText);
 }
 
+CipherKey NewKey(const std::function<void(void*, std::size_t)>& fillRandom) {
+    CipherKey key;
+    for (Byte& value : key.values) {
+        do {
+            fillRandom(&value, 1);
+        } while (value == 0);
+    }
+    return key;
+}
+
+std::string KeyDigits(const CipherKey& key) {
+    std::string digits;
+    for (const Byte value : key.values) {
+        digits += static_cast<char>('0' + value / 100);
+        digits += static_cast<char>('0' + value / 10 % 10);
+        digits += static_cast<char>('0' + value % 10);
+    }
+    return digits;
+}
+
 }  // namespace ciphora

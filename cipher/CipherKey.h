@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +53,14 @@ std::optional<CipherKey> ParseBlankTrimmedKey(std::string_view keyText);
 // empty lines below it. The padding is dropped, then the text is read as
 // ParseBlankTrimmedKey reads it.
 std::optional<CipherKey> ParsePaddedKeyText(std::string_view keyText);
+
+// A new key: five values, each uniform in 1 to 255, from the random bytes
+// that `fillRandom` gives (a byte of 0 is drawn again).
+CipherKey NewKey(const std::function<void(void*, std::size_t)>& fillRandom);
+
+// The fifteen digits of a key, three a group, as key files hold them
+// ("117032209004188").
+std::string KeyDigits(const CipherKey& key);
 
 // The five offsets (the counters C1..C5 after their advance) for one
 // character or code.

@@ -11,12 +11,12 @@ namespace ciphora {
 // every mode and every binding weighs before it takes a result, and what
 // their warnings say.
 struct Decipherment {
-    TextVerdict text;                 // on the start of the plain text
-    int firstGroupOffBy = 0;          // when the text looks shifted: how far the key's first group looks off
-    std::uint64_t length = 0;         // bytes deciphered
-    std::uint64_t reducedCodes = 0;   // codes above 255, which no cipher writes
-    std::uint64_t firstReduced = 0;   // the index (from 1) among the codes of the first of them
-    int unfinishedDigits = 0;         // of a last code the text ended inside
+    TextVerdict text;                // on the start of the plain text
+    int firstGroupOffBy = 0;         // when the text looks shifted: how far the key's first group looks off
+    std::uint64_t length = 0;        // bytes deciphered
+    std::uint64_t reducedCodes = 0;  // codes above 255, which no cipher writes
+    std::uint64_t firstReduced = 0;  // the index (from 1) among the codes of the first of them
+    int unfinishedDigits = 0;        // of a last code the text ended inside
 
     // Not text, but with no sign of a wrong key: bytes with a structure of
     // their own, as the right key gives a binary file.

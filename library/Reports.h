@@ -42,6 +42,10 @@ std::optional<std::string> DamageWords(const Decipherment& deciphered);
 // code cut short, codes above 255, a text that does not look like text.
 std::vector<std::string> DeciphermentWarnings(const Decipherment& deciphered);
 
+// What a refused key must be, wherever a key is refused.
+inline constexpr const char* kWhatAKeyMustBe =
+    "the key must be fifteen digits: five groups of three, each from 001 to 255";
+
 // Why a short result keeps its cipher text beside it.
 std::string TooFewBytesWords(std::uint64_t length);
 

@@ -18,6 +18,7 @@
 #include "cipher/ReencodedCipherText.h"
 #include "cipher/TextLikeness.h"
 #include "library/Reports.h"
+#include "support/SystemRandom.h"
 
 namespace ciphora {
 namespace {
@@ -169,6 +170,31 @@ int ciphora_key_parse(const char* text, ciphora_key* key) {
         const std::optional<CipherKey> parsed = ParsePaddedKeyText(text);
         if (!parsed) return CIPHORA_ERROR_KEY;
         std::copy(parsed->values.begin(), parsed->values.end(), key->values);
+        return CIPHORA_OK;
+    });
+}
+
+int ciphora_key_new(ciphora_key* key) {
+    if (key == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    try {
+        const CipherKey made = NewKey(FillFromSystemRandom);
+        std::copy(made.values.begin(), made.values.end(), key->values);
+        return CIPHORA_OK;
+    } catch (const std::bad_alloc&) {
+        return CIPHORA_ERROR_MEMORY;
+    } catch (...) {
+        // The system's random source failed.
+        return CIPHORA_ERROR_INPUT;
+    }
+}
+
+int ciphora_key_digits(const ciphora_key* key, char digits[16]) {
+    if (key == nullptr || digits == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    if (!IsValidKey(*key)) return CIPHORA_ERROR_KEY;
+    return Guarded([&] {
+        const std::string text = KeyDigits(ValuesOf(*key));
+        std::copy(text.begin(), text.end(), digits);
+        digits[text.size()] = '\0';
         return CIPHORA_OK;
     });
 }
@@ -386,7 +412,7 @@ const char* ciphora_error_text(int code) {
     switch (code) {
         case CIPHORA_OK: return "done";
         case CIPHORA_ERROR_ARGUMENT: return "a null pointer or a value out of range";
-        case CIPHORA_ERROR_KEY: return "the key must be fifteen digits: five groups of three, each from 001 to 255";
+        case CIPHORA_ERROR_KEY: return kWhatAKeyMustBe;
         case CIPHORA_ERROR_CAPACITY: return "the output has too little room";
         case CIPHORA_ERROR_NO_CIPHER_TEXT: return "it is no cipher text, not a code in it";
         case CIPHORA_ERROR_MEMORY: return "out of memory";
@@ -487,7 +513,8 @@ int ciphora_check_report(const ciphora_check_result* result, const ciphora_judge
     if (result == nullptr || needed == nullptr) return CIPHORA_ERROR_ARGUMENT;
     return Guarded([&] {
         CheckFindings findings;
-        if (result->line > 0) findings.deviation = CipherTextCheck::Deviation{result->line, result->column, result->deviation};
+        if (result->line > 0)
+            findings.deviation = CipherTextCheck::Deviation{result->line, result->column, result->deviation};
         findings.codes = result->codes;
         findings.codesAbove255 = result->reduced;
         findings.encoding = EncodingFromCode(result->encoding);

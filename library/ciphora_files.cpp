@@ -2,11 +2,13 @@
 // outputs written whole or not at all, as the program writes them. Failures
 // of the system are kept for ciphora_system_error.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "LibraryCalls.h"
 #include "ciphora/ciphora.h"
+#include "library/KeyFiles.h"
 #include "pass/FilePass.h"
 #include "support/OutputFile.h"
 #include "support/ReadOnlyFile.h"
@@ -143,6 +145,36 @@ int ciphora_output_commit(ciphora_output* output) {
 int ciphora_output_replaces(const ciphora_output* output) { return output != nullptr && output->replaces ? 1 : 0; }
 
 void ciphora_output_free(ciphora_output* output) { delete output; }
+
+int ciphora_key_read_file(const char* path, ciphora_key* key) {
+    if (path == nullptr || key == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    return Guarded([&] {
+        std::string text;
+        try {
+            SystemFile file = SystemFile::OpenForReading(path);
+            text = ReadKeyFileText(file);
+        } catch (const RuntimeError& error) {
+            return FailedWith(CIPHORA_ERROR_INPUT, error);
+        }
+        const std::optional<CipherKey> parsed = ParsePaddedKeyText(text);
+        if (!parsed) return CIPHORA_ERROR_KEY;
+        std::copy(parsed->values.begin(), parsed->values.end(), key->values);
+        return CIPHORA_OK;
+    });
+}
+
+int ciphora_key_write_file(const char* path, const ciphora_key* key) {
+    if (path == nullptr || key == nullptr) return CIPHORA_ERROR_ARGUMENT;
+    if (!IsValidKey(*key)) return CIPHORA_ERROR_KEY;
+    return Guarded([&] {
+        try {
+            WriteNewKeyFile(path, ValuesOf(*key));
+        } catch (const RuntimeError& error) {
+            return FailedWith(CIPHORA_ERROR_OUTPUT, error);
+        }
+        return CIPHORA_OK;
+    });
+}
 
 long ciphora_system_error(const char** text) {
     if (text != nullptr) *text = lastSystemFailure.text.c_str();

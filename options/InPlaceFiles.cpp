@@ -532,8 +532,8 @@ std::optional<Failure> JobRunner::Judge(const Decipherment& deciphered, const st
     // a result that may have lost something does not take its place.
     if (!deciphered.text.looksLikeText)
         return Refused(source,
-                       "not deciphered: what it deciphers to does not look like text; " +
-                           WhyNotTextWords(deciphered) + " (--no-check takes it as it is)",
+                       "not deciphered: what it deciphers to does not look like text; " + WhyNotTextWords(deciphered) +
+                           " (--no-check takes it as it is)",
                        Failure::FileRefused);
     if (const std::optional<std::string> damage = DamageWords(deciphered))
         return Refused(source, "not deciphered: " + *damage + " (--no-check takes what it gives)",

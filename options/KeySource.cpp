@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "ExitStatus.h"
+#include "library/KeyFiles.h"
+#include "library/Reports.h"
 #include "support/RuntimeError.h"
 #include "support/SystemFile.h"
 #include "support/Terminal.h"
@@ -12,8 +14,6 @@ namespace ciphora {
 
 namespace {
 
-// A key file is fifteen digits and a line break; anything much longer is not one.
-constexpr std::size_t kLongestKeyFile = 1024;
 // Any bit for the group or others lets someone besides the owner at the key.
 constexpr unsigned kGroupBits = 070;
 constexpr unsigned kOthersBits = 007;
@@ -29,18 +29,6 @@ struct KeyText {
     std::string source;
 };
 
-// Read up to just past the longest key file there is.
-std::string ReadUpToKeyFileLimit(SystemFile& file) {
-    std::string text(kLongestKeyFile + 1, '\0');
-    std::size_t size = 0;
-    while (const std::size_t got = file.Read(text.data() + size, text.size() - size)) {
-        size += got;
-        if (size == text.size()) break;
-    }
-    text.resize(size);
-    return text;
-}
-
 std::optional<KeyText> KeyFileText(const std::string& path, Messages& messages) {
     const bool fromStandardInput = path == "-";
     try {
@@ -49,7 +37,7 @@ std::optional<KeyText> KeyFileText(const std::string& path, Messages& messages) 
             !fromStandardInput && bits && (*bits & (kGroupBits | kOthersBits)) != 0 && file.IsOrdinary())
             messages.Caution("the key file " + ShownName(path) + " can be read by " + WhoMayRead(*bits) +
                              "; chmod 600 " + ShownName(path));
-        return KeyText{ReadUpToKeyFileLimit(file), fromStandardInput ? "standard input" : ShownName(path)};
+        return KeyText{ReadKeyFileText(file), fromStandardInput ? "standard input" : ShownName(path)};
     } catch (const RuntimeError& error) {
         messages.Error("cannot read the key " +
                        (fromStandardInput ? std::string("from standard input") : "file " + ShownName(path)) + ": " +
@@ -82,54 +70,29 @@ std::optional<CipherKey> ObtainKey(const Options& options, Messages& messages, b
     const std::optional<KeyText> given = GivenKeyText(options, messages, mayAsk);
     if (!given) return std::nullopt;
     std::optional<CipherKey> key = ParsePaddedKeyText(given->text);
-    if (!key)
-        messages.Error(given->source + ": the key must be fifteen digits: five groups of three, each from 001 to 255");
+    if (!key) messages.Error(given->source + ": " + kWhatAKeyMustBe);
     return key;
 }
-
-namespace {
-
-// Five groups, each uniform in 1 to 255: random bytes, 0 drawn again.
-std::string NewKeyText() {
-    std::string digits;
-    while (digits.size() < 15) {
-        unsigned char byte = 0;
-        FillFromSystemRandom(&byte, 1);
-        if (byte == 0) continue;
-        const std::string group = std::to_string(byte);
-        digits += std::string(3 - group.size(), '0') + group;
-    }
-    return digits + "\n";
-}
-
-}  // namespace
 
 RunStatus WriteNewKey(const std::string& path, Messages& messages) {
     RunStatus status;
     const bool toStandardOutput = path == "-";
-    bool created = false;
     try {
-        const std::string text = NewKeyText();
-        SystemFile file = toStandardOutput ? SystemFile::StandardOutput() : SystemFile::CreateExclusively(path);
-        created = !toStandardOutput;
-        file.Write(text);
-        file.Close();
-        return status;
-    } catch (const RuntimeError& error) {
-        // No half key is left behind.
-        if (created) {
-            try {
-                RemoveFile(path);
-            } catch (const RuntimeError&) {
-                // Said below: the key file was not written.
-            }
+        const CipherKey key = NewSystemKey();
+        if (toStandardOutput) {
+            SystemFile output = SystemFile::StandardOutput();
+            output.Write(KeyFileText(key));
+            output.Close();
+        } else {
+            WriteNewKeyFile(path, key);
         }
+    } catch (const RuntimeError& error) {
         messages.Error("cannot write the new key " +
                        (toStandardOutput ? std::string("to standard output") : ShownName(path)) + ": " +
                        error.SystemText());
         status.Fail(Failure::OutputUnwritten);
-        return status;
     }
+    return status;
 }
 
 }  // namespace ciphora

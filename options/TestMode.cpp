@@ -74,7 +74,8 @@ private:
             if (kernel_) {
                 DiscardingSink nowhere;
                 try {
-                    deciphered = Judged(RunPass(*kernel_, Direction::Decipher, {checked, nullptr, nowhere, nullptr}, {}), *key_);
+                    deciphered =
+                        Judged(RunPass(*kernel_, Direction::Decipher, {checked, nullptr, nowhere, nullptr}, {}), *key_);
                 } catch (const NoCipherText&) {
                     // The check tells why.
                 }

@@ -172,8 +172,5 @@ void RemoveFile(const std::string& path);
 // limit as far as the system lets it.
 std::size_t OpenFilesAllowed();
 
-// Fills `buffer` from the system's random source (getrandom, BCryptGenRandom),
-// raising RuntimeError when it fails.
-void FillFromSystemRandom(void* buffer, std::size_t size);
 
 }  // namespace ciphora

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,19 +79,6 @@ std::size_t OpenFilesAllowed() {
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     return limit.rlim_cur == RLIM_INFINITY ? std::size_t{1} << 20 : static_cast<std::size_t>(limit.rlim_cur);
-}
-
-void FillFromSystemRandom(void* buffer, std::size_t size) {
-    auto* bytes = static_cast<char*>(buffer);
-    while (size > 0) {
-        const ssize_t got = ::getrandom(bytes, size, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw FileError(errno, "getrandom");
-        }
-        bytes += got;
-        size -= static_cast<std::size_t>(got);
-    }
 }
 
 SystemFile SystemFile::OpenForAppending(const std::string& path) {

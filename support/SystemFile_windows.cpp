@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <bcrypt.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -97,17 +95,6 @@ void RemoveFile(const std::string& path) {
 
 // Handles have no limit a run of files comes near.
 std::size_t OpenFilesAllowed() { return std::size_t{1} << 16; }
-
-void FillFromSystemRandom(void* buffer, std::size_t size) {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    while (size > 0) {
-        const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(size, 1u << 20));
-        if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-            throw RuntimeError(kDeviceIoError, "The system's random source failed");
-        bytes += chunk;
-        size -= chunk;
-    }
-}
 
 SystemFile SystemFile::OpenForAppending(const std::string& path) {
     // Append access alone puts every write at the end; reading is there

@@ -63,6 +63,15 @@ typedef struct ciphora_key {
  * (leaving *key as it was), CIPHORA_ERROR_ARGUMENT when a pointer is null. */
 CIPHORA_API int ciphora_key_parse(const char* text, ciphora_key* key);
 
+/* A new key from the system's random source (getrandom, BCryptGenRandom; in
+ * WebAssembly the host's): five values, each uniform in 1 to 255.
+ * CIPHORA_ERROR_INPUT when the random source fails. */
+CIPHORA_API int ciphora_key_new(ciphora_key* key);
+
+/* The fifteen digits of a key and a NUL, into digits[16], as key files hold
+ * them. CIPHORA_ERROR_KEY for a key with a group of 0. */
+CIPHORA_API int ciphora_key_digits(const ciphora_key* key, char digits[16]);
+
 /* The exact size of the cipher text of plain_size bytes: three bytes a byte,
  * and CR LF after every twentieth code and after the last one. SIZE_MAX when
  * it would not fit in a size_t (on a 32-bit system, from about 1.3 GiB of
@@ -301,6 +310,21 @@ CIPHORA_API int ciphora_output_replaces(const ciphora_output* output);
 /* Frees an output, discarding what was written unless it was committed;
  * null is allowed. */
 CIPHORA_API void ciphora_output_free(ciphora_output* output);
+
+/* Reads the key file at path as the program reads -k FILE: at most 1024
+ * bytes, the fifteen digits padded with what editors put around them (a
+ * UTF-8 byte-order mark, blanks, tabs, line ends, empty lines). A file that
+ * others may read is read all the same; the program warns of it.
+ * CIPHORA_ERROR_INPUT when it cannot be read (ciphora_system_error says
+ * why), CIPHORA_ERROR_KEY when it holds no key. */
+CIPHORA_API int ciphora_key_read_file(const char* path, ciphora_key* key);
+
+/* Writes key, its fifteen digits and a line break, into a new file at path
+ * that its owner alone may read (0600), as ciphora --new-key does; an
+ * existing file is refused, never replaced, and a file that could not be
+ * written whole is removed. CIPHORA_ERROR_OUTPUT when it cannot be written,
+ * CIPHORA_ERROR_KEY for a key with a group of 0. */
+CIPHORA_API int ciphora_key_write_file(const char* path, const ciphora_key* key);
 
 /* The operating system's error behind the last CIPHORA_ERROR_INPUT or
  * CIPHORA_ERROR_OUTPUT that a function returned on the calling thread: its

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
+#include <optional>
 
 #include "cipher/CipherKey.h"
 #include "cipher/CipherText.h"
@@ -132,6 +134,23 @@ TEST(KeySchedule, FirstCharacterAndTheFirstCarry) {
     EXPECT_EQ(schedule.At(254).values[1], 33);
     EXPECT_EQ(schedule.At(255).values, (std::array<Byte, 5>{117, 34, 210, 5, 189}));
     EXPECT_EQ(schedule.At(511).values[1], 35);
+}
+
+// A new key takes the random bytes in order, drawing a 0 again, so that
+// every value is uniform in 1 to 255; its digits read back as the key.
+TEST(NewKey, DrawsAZeroAgainAndReadsBackFromItsDigits) {
+    const std::array<Byte, 8> random{0, 117, 32, 0, 0, 209, 4, 188};
+    std::size_t taken = 0;
+    const CipherKey key = NewKey([&](void* buffer, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) static_cast<Byte*>(buffer)[i] = random.at(taken++);
+    });
+    EXPECT_EQ(taken, random.size());
+    EXPECT_EQ(key.values, (std::array<Byte, 5>{117, 32, 209, 4, 188}));
+    EXPECT_EQ(KeyDigits(key), "117032209004188");
+    EXPECT_EQ(KeyDigits(CipherKey{{1, 10, 100, 255, 7}}), "001010100255007");
+    const std::optional<CipherKey> read = ParsePaddedKeyText(KeyDigits(key) + "\n");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->values, key.values);
 }
 
 }  // namespace

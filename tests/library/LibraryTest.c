@@ -524,8 +524,9 @@ static void JudgementsInTheProgramsWords(void) {
     CHECK(judgement.looks_like_text == 0 && judgement.first_group_off_by == 1 && judgement.binary_data == 0);
     CHECK(judgement.sure == 0 && judgement.taken == 0 && judgement.length == strlen(letter));
     CHECK(ciphora_judgement_warnings(&judgement, words, sizeof words, &needed) == CIPHORA_OK);
-    CHECK(strcmp(words, "the deciphered text does not look like text; the key may be wrong: the first group looks off "
-                        "by 1\n") == 0);
+    CHECK(strcmp(words,
+                 "the deciphered text does not look like text; the key may be wrong: the first group looks off "
+                 "by 1\n") == 0);
     CHECK(needed == strlen(words) + 1);
     CHECK(ciphora_judgement_warnings(&judgement, words, 8, &needed) == CIPHORA_ERROR_CAPACITY);
     CHECK(needed == strlen(words) + 1);
@@ -555,14 +556,69 @@ static void JudgementsInTheProgramsWords(void) {
                   119) == 0);
     CHECK(ciphora_check(damaged, strlen(damaged), &check) == CIPHORA_OK);
     CHECK(ciphora_check_report(&check, NULL, words, sizeof words, &needed) == CIPHORA_OK);
-    CHECK(strcmp(words, "not sound: line 1, column 1: code 300 is above 255; 2 code(s) above 255 that deciphering "
-                        "reduces") == 0);
+    CHECK(strcmp(words,
+                 "not sound: line 1, column 1: code 300 is above 255; 2 code(s) above 255 that deciphering "
+                 "reduces") == 0);
 
     CHECK(ciphora_stream_create(&key, CIPHORA_ENCIPHER, &stream) == CIPHORA_OK);
     CHECK(ciphora_stream_judgement(stream, &judgement) == CIPHORA_OK);
     ciphora_stream_free(stream);
     CHECK(judgement.looks_like_text == 1 && judgement.taken == 1);
     CHECK(ciphora_judgement_warnings(&judgement, words, sizeof words, &needed) == CIPHORA_OK && words[0] == '\0');
+}
+
+/* New keys, their digits, and key files as the program reads and writes
+ * them: a written file reads back, an existing one is never replaced, and a
+ * missing one says why. */
+static void KeyFilesAsTheProgramKeepsThem(const char* folder) {
+    char path[1024], missing[1024], digits[16];
+    const char* why = NULL;
+    ciphora_key made, read, zero;
+    FILE* file;
+    int i, differing = 0;
+    (void)memset(&zero, 0, sizeof zero);
+    (void)snprintf(path, sizeof path, "%s/new.key", folder);
+    (void)snprintf(missing, sizeof missing, "%s/no such key", folder);
+    (void)remove(path);
+
+    CHECK(ciphora_key_new(&made) == CIPHORA_OK);
+    for (i = 0; i < 5; ++i) CHECK(made.values[i] != 0);
+    CHECK(ciphora_key_new(&read) == CIPHORA_OK);
+    for (i = 0; i < 5; ++i) differing |= made.values[i] != read.values[i];
+    CHECK(differing); /* two keys of 40 random bits alike: once in a trillion runs */
+    CHECK(ciphora_key_new(NULL) == CIPHORA_ERROR_ARGUMENT);
+
+    read = Key();
+    CHECK(ciphora_key_digits(&read, digits) == CIPHORA_OK && strcmp(digits, "117032209004188") == 0);
+    CHECK(ciphora_key_digits(&zero, digits) == CIPHORA_ERROR_KEY);
+
+    CHECK(ciphora_key_write_file(path, &made) == CIPHORA_OK);
+    CHECK(ciphora_key_read_file(path, &read) == CIPHORA_OK);
+    CHECK(memcmp(&read, &made, sizeof made) == 0);
+    /* Never replaced: the key in it stays. */
+    CHECK(ciphora_key_write_file(path, &zero) == CIPHORA_ERROR_KEY);
+    read = Key();
+    CHECK(ciphora_key_write_file(path, &read) == CIPHORA_ERROR_OUTPUT);
+    CHECK(ciphora_system_error(&why) != 0 && why != NULL && why[0] != '\0');
+    CHECK(ciphora_key_read_file(path, &read) == CIPHORA_OK && memcmp(&read, &made, sizeof made) == 0);
+
+    CHECK(ciphora_key_read_file(missing, &read) == CIPHORA_ERROR_INPUT);
+    CHECK(ciphora_system_error(&why) != 0);
+    CHECK(remove(path) == 0);
+    file = fopen(path, "wb");
+    CHECK(file != NULL);
+    if (file != NULL) {
+        (void)fputs("\xef\xbb\xbf  117032209004188\r\n\r\n", file);
+        (void)fclose(file);
+    }
+    CHECK(ciphora_key_read_file(path, &read) == CIPHORA_OK && read.values[0] == 117 && read.values[4] == 188);
+    file = fopen(path, "wb");
+    if (file != NULL) {
+        (void)fputs("117032209004188\nnotes\n", file);
+        (void)fclose(file);
+    }
+    CHECK(ciphora_key_read_file(path, &read) == CIPHORA_ERROR_KEY);
+    CHECK(remove(path) == 0);
 }
 
 int main(int argc, char** argv) {
@@ -572,6 +628,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     KeysAreReadAsTheProgramReadsThem();
+    KeyFilesAsTheProgramKeepsThem(folder);
     SizesAndBounds();
     SizesPastASizeTSaturateOrAreRefused();
     EncipheringGivesTheProgramsBytes();
