@@ -49,6 +49,29 @@ export interface TextVerdict {
   firstGroupOffBy: number;
 }
 
+/** All that the program weighs before it takes a decipherment (ciphora -d -i, -t), with its warnings on it. */
+export interface Judgement {
+  looksLikeText: boolean;
+  /** When the bytes look shifted: how far the key's first group looks off; else 0. */
+  firstGroupOffBy: number;
+  /** No text, but bytes with a structure of their own, as the right key gives a binary file. */
+  binaryData: boolean;
+  /** Long enough (192 bytes, or empty) for a wrong key to show. */
+  sure: boolean;
+  /** Whether ciphora -d -i takes the result in place of its cipher text. */
+  taken: boolean;
+  /** The bytes deciphered. */
+  length: number;
+  /** Codes above 255, each counted once. */
+  reducedCodes: number;
+  /** The index (from 1) among the codes of the first of them; 0 when none. */
+  firstReduced: number;
+  /** The digits (1 or 2) of a last code the text ended inside; 0 when none. */
+  unfinishedDigits: number;
+  /** The program's warnings on it, a line each, in its words: what ciphora -d says. */
+  warnings: string[];
+}
+
 export interface DecipherNotes {
   reducedCodes: number;
   firstReduced: number;
@@ -63,6 +86,8 @@ export class CipherStream {
   finish(): Uint8Array;
   notes(): DecipherNotes;
   verdict(): TextVerdict;
+  /** What was deciphered so far judged, its ending included once finished. */
+  judgement(): Judgement;
   free(): void;
 }
 
@@ -77,11 +102,15 @@ export interface Ciphora {
   version(): string;
   kernelPath(): string;
   parseKey(text: string | Uint8Array): Key;
+  /** A new key's fifteen digits, from the platform's random source. */
+  newKey(): string;
   encipher(key: KeyLike, data: Data): Uint8Array;
   decipher(key: KeyLike, cipher: Data): Uint8Array;
   encipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
   decipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
   check(cipher: Data): CheckResult;
+  /** The line ciphora -t says after a file's name; with a judgement, what the text deciphers to too. */
+  checkReport(result: CheckResult, judgement?: Judgement | null): string;
   judgeText(key: KeyLike, plain: Data): TextVerdict;
   open(key: KeyLike, direction: 0 | 1): CipherStream;
   openChecker(): CipherChecker;
@@ -92,6 +121,5 @@ export const DECIPHER: 1;
 
 /** Binds a compiled module; `environment` is what its getenv sees (CIPHORA_KERNEL). */
 export function bindCiphora(module: WebAssembly.Module, environment?: Record<string, string>): Promise<Ciphora>;
-export function newKey(): string;
 export function bytesOf(data: Data): Uint8Array;
 export function concatenate(pieces: Uint8Array[]): Uint8Array;

@@ -1,6 +1,6 @@
-import type { CheckResult, Data, KeyLike, TextVerdict } from "./core.js";
+import type { CheckResult, Data, Judgement, KeyLike, TextVerdict } from "./core.js";
 export { CiphoraError, Key } from "./core.js";
-export type { CheckResult, Data, ErrorCode, KeyLike, TextVerdict } from "./core.js";
+export type { CheckResult, Data, ErrorCode, Judgement, KeyLike, TextVerdict } from "./core.js";
 
 /** Reads a key as the ciphora program reads a key file; CiphoraError "key" otherwise. */
 export function parseKey(text: string | Uint8Array): import("./core.js").Key;
@@ -16,6 +16,8 @@ export function encipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
 export function decipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
 /** Checks cipher text as ciphora -t does. */
 export function check(cipher: Data): CheckResult;
+/** The line ciphora -t says after a file's name ("sound cipher text, 40 code(s)"), with what the text deciphers to when a judgement is given. */
+export function checkReport(result: CheckResult, judgement?: Judgement | null): string;
 /** Judges deciphered text as the program does before it asks "wrong key?". */
 export function judgeText(key: KeyLike, plain: Data): TextVerdict;
 /** The version of libciphora. */

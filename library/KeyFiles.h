@@ -14,8 +14,9 @@ namespace ciphora {
 // A key file is fifteen digits and a line break; anything much longer is not one.
 inline constexpr std::size_t kLongestKeyFile = 1024;
 
-// The text of a key file, read up to just past the longest key file there
-// is (so that a longer one is refused, not cut). Raises ReadFailure.
+// The text of a key file, read up to one byte past the longest key file
+// there is: a file is never read further, whatever it holds. Raises
+// ReadFailure.
 std::string ReadKeyFileText(SystemFile& file);
 
 // What a key file holds: the fifteen digits and a line break.

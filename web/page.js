@@ -113,25 +113,6 @@ function showResult(blob, name, head, size) {
   for (const id of ["output", "output-label", "copy"]) $(id).hidden = !shown;
 }
 
-// What the program warns of after deciphering.
-function decipherWarnings({ notes, verdict }) {
-  const words = [];
-  if (notes.unfinishedDigits > 0)
-    words.push(`the cipher text ends inside a code, after ${notes.unfinishedDigits} of its 3 digits`);
-  if (notes.reducedCodes > 0)
-    words.push(
-      `${notes.reducedCodes} code(s) above 255 reduced by 256, the first of them code ${notes.firstReduced}`,
-    );
-  if (!verdict.looksLikeText) words.push(`the deciphered text does not look like text; ${wrongKeyWords(verdict)}`);
-  return words.join(". ");
-}
-
-function wrongKeyWords(verdict) {
-  let words = "the key may be wrong";
-  if (verdict.firstGroupOffBy > 0) words += `: the first group looks off by ${verdict.firstGroupOffBy}`;
-  return words;
-}
-
 function keyText() {
   return $("key").value.trim();
 }
@@ -149,7 +130,7 @@ async function work(direction) {
     showResult(answer.blob, name, answer.head, answer.size);
     $("progress").value = 1;
     say(`${direction === ENCIPHER ? "Enciphered" : "Deciphered"}: ${name}, ${sizeText(answer.size)}.`);
-    if (direction === DECIPHER) warn(decipherWarnings(answer));
+    if (direction === DECIPHER) warn(answer.warnings.join(". "));
   } catch (error) {
     showFailure(failureText(error));
   } finally {
@@ -176,19 +157,9 @@ async function checkInput() {
   try {
     const key = keyText();
     if (key !== "") await ask({ op: "parseKey", text: key });
-    const { check, verdict } = await ask({ op: "check", key, blob: input.blob }, showProgress);
-    let line = check.sound
-      ? `sound cipher text, ${check.codes} code(s)`
-      : `not sound: line ${check.line}, column ${check.column}: ${check.deviation}`;
-    if (!check.sound && check.reduced > 0) line += `; ${check.reduced} code(s) above 255 that deciphering reduces`;
-    if (check.encoding !== "bytes") line += `, in ${check.encoding}`;
-    if (verdict) {
-      line += verdict.looksLikeText ? "; deciphers to text" : "; deciphers to bytes that do not look like text: wrong key?";
-      if (!verdict.looksLikeText && verdict.firstGroupOffBy > 0)
-        line += ` the first group looks off by ${verdict.firstGroupOffBy}`;
-    }
-    say(`${input.name}: ${line}`);
-    if (!check.sound || (verdict && !verdict.looksLikeText)) warn(`${input.name}: ${line}`);
+    const { report, failed } = await ask({ op: "check", key, blob: input.blob }, showProgress);
+    say(`${input.name}: ${report}`);
+    if (failed) warn(`${input.name}: ${report}`);
   } catch (error) {
     showFailure(failureText(error));
   } finally {

@@ -139,10 +139,8 @@ async function run({ id, direction, key, blob }) {
       throw error;
     }
     const result = { id, size: output.size, head: output.head, blob: await output.blob() };
-    if (direction === DECIPHER) {
-      result.notes = stream.notes();
-      result.verdict = stream.verdict();
-    }
+    // The program's own warnings on what was deciphered.
+    if (direction === DECIPHER) result.warnings = stream.judgement().warnings;
     postMessage(result);
   } finally {
     stream.free();
@@ -159,16 +157,19 @@ async function check({ id, key, blob }) {
       checker.feed(piece);
       stream?.feedInto(piece, () => {});
     });
-    const result = { id, check: checker.finish() };
+    const checked = checker.finish();
+    let judgement = null;
     if (stream) {
       try {
         stream.finish();
-        result.verdict = stream.verdict();
+        judgement = stream.judgement();
       } catch (error) {
         if (error.code !== "no-cipher-text") throw error;
       }
     }
-    postMessage(result);
+    // The line of ciphora -t, and whether it fails the text as -t does.
+    const failed = !checked.sound || (judgement !== null && !judgement.looksLikeText);
+    postMessage({ id, report: ciphora.checkReport(checked, judgement), failed });
   } finally {
     checker.free();
     stream?.free();
@@ -179,7 +180,7 @@ async function answer(message) {
   const { id, op } = message;
   switch (op) {
     case "newKey":
-      return postMessage({ id, key: newKey() });
+      return postMessage({ id, key: (await ciphoraReady).newKey() });
     case "parseKey": {
       const ciphora = await ciphoraReady;
       return postMessage({ id, key: String(ciphora.parseKey(message.text)) });

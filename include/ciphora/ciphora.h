@@ -311,8 +311,8 @@ CIPHORA_API int ciphora_output_replaces(const ciphora_output* output);
  * null is allowed. */
 CIPHORA_API void ciphora_output_free(ciphora_output* output);
 
-/* Reads the key file at path as the program reads -k FILE: at most 1024
- * bytes, the fifteen digits padded with what editors put around them (a
+/* Reads the key file at path as the program reads -k FILE: its first 1025
+ * bytes at most, the fifteen digits padded with what editors put around them (a
  * UTF-8 byte-order mark, blanks, tabs, line ends, empty lines). A file that
  * others may read is read all the same; the program warns of it.
  * CIPHORA_ERROR_INPUT when it cannot be read (ciphora_system_error says

@@ -70,19 +70,9 @@ export class Key {
   }
 }
 
-/** Fifteen digits from the random source of the platform: five groups, each uniform in 1 to 255. */
-export function newKey() {
-  let digits = "";
-  const byte = new Uint8Array(1);
-  while (digits.length < 15) {
-    globalThis.crypto.getRandomValues(byte);
-    if (byte[0] !== 0) digits += String(byte[0]).padStart(3, "0");
-  }
-  return digits;
-}
-
 // The system calls that wasi-libc makes in the module: the environment
-// (CIPHORA_KERNEL chooses a kernel path, as for the program) and an exit.
+// (CIPHORA_KERNEL chooses a kernel path, as for the program), random bytes
+// and an exit.
 function systemCalls(memoryOf, environment) {
   const entries = Object.entries(environment).map(([name, value]) => utf8.encode(`${name}=${value}\0`));
   const unsupported = () => 52; // ENOSYS: the module has no files
@@ -102,6 +92,13 @@ function systemCalls(memoryOf, environment) {
         bytes.set(entry, textAt);
         textAt += entry.length;
       }
+      return 0;
+    },
+    // The module's random source (new keys): the platform's.
+    random_get(at, size) {
+      const bytes = new Uint8Array(memoryOf().buffer, at, size);
+      // getRandomValues fills at most 65536 bytes a call.
+      for (let done = 0; done < size; done += 65536) globalThis.crypto.getRandomValues(bytes.subarray(done, done + 65536));
       return 0;
     },
     fd_write: unsupported,
@@ -239,6 +236,17 @@ class Ciphora {
     });
   }
 
+  /** A new key's fifteen digits, drawn by the library from the platform's random source. */
+  newKey() {
+    return this.#call(() => {
+      const keyAt = this.#scratch.address;
+      const digitsAt = keyAt + 8;
+      this.#raise(this.#c.ciphora_key_new(keyAt));
+      this.#raise(this.#c.ciphora_key_digits(keyAt, digitsAt));
+      return this.#text(digitsAt);
+    });
+  }
+
   /** A stream of the C interface in one direction; feed, finish, then free. */
   open(key, direction) {
     return this.#call(() => {
@@ -302,6 +310,92 @@ class Ciphora {
       const at = this.#scratch.address + 16;
       this.#raise(this.#c.ciphora_stream_verdict(handle, at));
       return this.#verdictAt(at);
+    });
+  }
+
+  // The words a call of the C interface writes: asked for their size first,
+  // then written into the output block. `write(out, capacity, neededAt)`.
+  #words(write) {
+    const neededAt = this.#scratch.address + 8;
+    const sized = write(0, 0, neededAt);
+    if (sized !== 0 && sized !== 3) this.#raise(sized);
+    const needed = this.#view().getUint32(neededAt, true);
+    const out = this.#output.reserve(needed);
+    this.#raise(write(out, needed, neededAt));
+    return this.#text(out);
+  }
+
+  // A ciphora_judgement at `at` (48 bytes: six ints, then three uint64).
+  #judgementAt(at) {
+    const view = this.#view();
+    const judgement = {
+      looksLikeText: view.getInt32(at, true) === 1,
+      firstGroupOffBy: view.getInt32(at + 4, true),
+      binaryData: view.getInt32(at + 8, true) === 1,
+      sure: view.getInt32(at + 12, true) === 1,
+      unfinishedDigits: view.getInt32(at + 16, true),
+      taken: view.getInt32(at + 20, true) === 1,
+      length: Number(view.getBigUint64(at + 24, true)),
+      reducedCodes: Number(view.getBigUint64(at + 32, true)),
+      firstReduced: Number(view.getBigUint64(at + 40, true)),
+    };
+    const words = this.#words((out, capacity, neededAt) => this.#c.ciphora_judgement_warnings(at, out, capacity, neededAt));
+    judgement.warnings = words === "" ? [] : words.replace(/\n$/, "").split("\n");
+    return judgement;
+  }
+
+  // Writes a Judgement as a ciphora_judgement at `at`.
+  #placeJudgement(judgement, at) {
+    const view = this.#view();
+    const flag = (value) => (value ? 1 : 0);
+    view.setInt32(at, flag(judgement.looksLikeText), true);
+    view.setInt32(at + 4, judgement.firstGroupOffBy ?? 0, true);
+    view.setInt32(at + 8, flag(judgement.binaryData), true);
+    view.setInt32(at + 12, flag(judgement.sure), true);
+    view.setInt32(at + 16, judgement.unfinishedDigits ?? 0, true);
+    view.setInt32(at + 20, flag(judgement.taken), true);
+    view.setBigUint64(at + 24, BigInt(judgement.length ?? 0), true);
+    view.setBigUint64(at + 32, BigInt(judgement.reducedCodes ?? 0), true);
+    view.setBigUint64(at + 40, BigInt(judgement.firstReduced ?? 0), true);
+  }
+
+  // Writes a CheckResult as a ciphora_check_result at `at` (136 bytes).
+  #placeCheck(result, at) {
+    const encoding = kEncodingNames.indexOf(result.encoding ?? "bytes");
+    if (encoding < 0) throw new TypeError(`no such encoding: ${result.encoding}`);
+    const deviation = utf8.encode(result.deviation ?? "");
+    if (deviation.length > 95) throw new TypeError("a deviation is at most 95 bytes");
+    const view = this.#view();
+    view.setInt32(at, result.sound ? 1 : 0, true);
+    view.setInt32(at + 4, encoding, true);
+    view.setBigUint64(at + 8, BigInt(result.line ?? 0), true);
+    view.setBigUint64(at + 16, BigInt(result.column ?? 0), true);
+    view.setBigUint64(at + 24, BigInt(result.codes ?? 0), true);
+    view.setBigUint64(at + 32, BigInt(result.reduced ?? 0), true);
+    const bytes = this.#bytes();
+    bytes.fill(0, at + 40, at + 136);
+    bytes.set(deviation, at + 40);
+  }
+
+  judgement(handle) {
+    return this.#call(() => {
+      const at = this.#scratch.address + 16;
+      this.#raise(this.#c.ciphora_stream_judgement(handle, at));
+      return this.#judgementAt(at);
+    });
+  }
+
+  /** The line ciphora -t says after a file's name, with what the text deciphers to when `judgement` is given. */
+  checkReport(result, judgement) {
+    if (result === null || typeof result !== "object") throw new TypeError("checkReport takes the result of a check");
+    if (judgement !== undefined && judgement !== null && typeof judgement !== "object")
+      throw new TypeError("a judgement is the object CipherStream.judgement() gives");
+    return this.#call(() => {
+      const at = this.#input.reserve(136 + 48);
+      this.#placeCheck(result, at);
+      const judged = judgement ? at + 136 : 0;
+      if (judgement) this.#placeJudgement(judgement, judged);
+      return this.#words((out, capacity, neededAt) => this.#c.ciphora_check_report(at, judged, out, capacity, neededAt));
     });
   }
 
@@ -501,6 +595,10 @@ export class CipherStream extends ModuleObject {
   /** Whether what was deciphered looks like text, as the program judges it. */
   verdict() {
     return this.#ciphora.verdict(this.live());
+  }
+  /** All that the program weighs before it takes what was deciphered, with its warnings on it. */
+  judgement() {
+    return this.#ciphora.judgement(this.live());
   }
 }
 

@@ -2,7 +2,7 @@
 // the package is imported (top-level await). The module with the
 // wasm-simd128 kernel path is taken where the engine validates it, the
 // scalar one elsewhere.
-import { bindCiphora, CiphoraError, Key, newKey } from "./core.js";
+import { bindCiphora, CiphoraError, Key } from "./core.js";
 
 const isNode = typeof process === "object" && process.versions?.node !== undefined;
 
@@ -27,6 +27,8 @@ async function compileBest() {
 const environment = isNode && process.env.CIPHORA_KERNEL ? { CIPHORA_KERNEL: process.env.CIPHORA_KERNEL } : {};
 const ciphora = await bindCiphora(await compileBest(), environment);
 
+/** A new key's fifteen digits from the platform's random source: five groups, each uniform in 1 to 255. */
+export const newKey = () => ciphora.newKey();
 /** Reads a key as the program reads a key file. */
 export const parseKey = (text) => ciphora.parseKey(text);
 /** Enciphers bytes or a string (UTF-8) into the program's cipher text. */
@@ -39,6 +41,8 @@ export const encipherStream = (key) => ciphora.encipherStream(key);
 export const decipherStream = (key) => ciphora.decipherStream(key);
 /** Checks cipher text as ciphora -t does. */
 export const check = (cipher) => ciphora.check(cipher);
+/** The line ciphora -t says after a file's name, with what the text deciphers to when a judgement is given. */
+export const checkReport = (result, judgement) => ciphora.checkReport(result, judgement);
 /** Judges deciphered text as the program does before it asks "wrong key?". */
 export const judgeText = (key, plain) => ciphora.judgeText(key, plain);
 /** The version of libciphora in the module. */
@@ -46,4 +50,4 @@ export const version = () => ciphora.version();
 /** The kernel path of the module: "simd128" or "scalar". */
 export const kernelPath = () => ciphora.kernelPath();
 
-export { CiphoraError, Key, newKey };
+export { CiphoraError, Key };

@@ -96,8 +96,10 @@ describe("the table of bindings", () => {
   }
 
   it("reads the declarations whole", () => {
-    assert.deepEqual(sorted(coreTypes.get("CipherStream")), ["feed", "feedInto", "finish", "free", "notes", "verdict"]);
+    assert.deepEqual(sorted(coreTypes.get("CipherStream")), ["feed", "feedInto", "finish", "free", "judgement", "notes", "verdict"]);
     assert.ok(coreTypes.get("Ciphora").has("judgeText"));
+    assert.ok(coreTypes.get("Ciphora").has("checkReport"));
+    assert.ok(coreTypes.get("Judgement").has("warnings"));
     assert.ok(declaredValues(read("../index.d.ts")).has("Key"));
   });
 
@@ -126,6 +128,7 @@ describe("the table of bindings", () => {
         CipherStream: stream,
         CipherChecker: bound.openChecker(),
         DecipherNotes: stream.notes(),
+        Judgement: stream.judgement(),
         CheckResult: index.check("123"),
         TextVerdict: index.judgeText(KEY, "Dear Bob,\r\n"),
       });
@@ -142,7 +145,7 @@ describe("the table of bindings", () => {
     });
 
     it("gives results with exactly the fields the table names", () => {
-      for (const type of ["CheckResult", "TextVerdict", "DecipherNotes"])
+      for (const type of ["CheckResult", "TextVerdict", "DecipherNotes", "Judgement"])
         assert.deepEqual(sorted(Object.keys(samples[type])), sorted(membersOf(type)), type);
     });
   });

@@ -10,7 +10,7 @@ const root = fileURLToPath(new URL("../..", import.meta.url));
 /** The ciphora program built beside the package, or CIPHORA_PROGRAM. */
 export const program = process.env.CIPHORA_PROGRAM ?? join(root, "build", "main", "ciphora");
 
-/** Runs the program on `input` with the key text `key`; its standard output, status and messages. */
+/** Runs the program on `input` with the key text `key`; its standard output, status and messages, and the name it gave the input (gone after the run). */
 export function runProgram(args, { key, input }) {
   const folder = mkdtempSync(join(tmpdir(), "ciphora-js-"));
   try {
@@ -21,7 +21,7 @@ export function runProgram(args, { key, input }) {
     const withFiles = args.map((a) => (a === "KEY" ? keyFile : a === "INPUT" ? inputFile : a));
     const run = spawnSync(program, withFiles, { stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 30 });
     if (run.error) throw run.error;
-    return { status: run.status, stdout: new Uint8Array(run.stdout), stderr: run.stderr.toString() };
+    return { status: run.status, stdout: new Uint8Array(run.stdout), stderr: run.stderr.toString(), inputFile };
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }

@@ -219,6 +219,42 @@ static PyObject* ParseKey(PyObject* module, PyObject* args) {
     return PyBytes_FromStringAndSize((const char*)key.values, 5);
 }
 
+static PyObject* NewKey(PyObject* module, PyObject* unused) {
+    ciphora_key key;
+    int result;
+    (void)module;
+    (void)unused;
+    result = ciphora_key_new(&key);
+    if (result != CIPHORA_OK) return RaiseResult(result, NULL);
+    return PyBytes_FromStringAndSize((const char*)key.values, 5);
+}
+
+static PyObject* ReadKeyFile(PyObject* module, PyObject* args) {
+    PyObject* path;
+    ciphora_key key;
+    int result;
+    (void)module;
+    if (!PyArg_ParseTuple(args, "O&:read_key_file", PathFrom, &path)) return NULL;
+    Py_BEGIN_ALLOW_THREADS;
+    result = ciphora_key_read_file(PyBytes_AsString(path), &key);
+    Py_END_ALLOW_THREADS;
+    if (result != CIPHORA_OK) return RaiseResult(result, path);
+    return PyBytes_FromStringAndSize((const char*)key.values, 5);
+}
+
+static PyObject* WriteKeyFile(PyObject* module, PyObject* args) {
+    PyObject* path;
+    ciphora_key key;
+    int result;
+    (void)module;
+    if (!PyArg_ParseTuple(args, "O&O&:write_key_file", PathFrom, &path, KeyFrom, &key)) return NULL;
+    Py_BEGIN_ALLOW_THREADS;
+    result = ciphora_key_write_file(PyBytes_AsString(path), &key);
+    Py_END_ALLOW_THREADS;
+    if (result != CIPHORA_OK) return RaiseResult(result, path);
+    Py_RETURN_NONE;
+}
+
 static PyObject* Encipher(PyObject* module, PyObject* args) {
     ciphora_key key;
     PyObject* object;
@@ -344,6 +380,116 @@ static PyObject* JudgeText(PyObject* module, PyObject* args) {
     return Py_BuildValue("(Oi)", verdict.looks_like_text ? Py_True : Py_False, verdict.first_group_off_by);
 }
 
+/* ---- The program's words --------------------------------------------- */
+
+/* "O&" converter: a count, an int from 0 up that fits 64 bits. */
+static int CountFrom(PyObject* object, void* count) {
+    unsigned long long value;
+    if (!PyLong_Check(object)) {
+        PyErr_SetString(PyExc_TypeError, "a count is an int");
+        return 0;
+    }
+    value = PyLong_AsUnsignedLongLong(object);
+    if (value == (unsigned long long)-1 && PyErr_Occurred()) return 0;
+    *(uint64_t*)count = (uint64_t)value;
+    return 1;
+}
+
+/* "O&" converter: a truth, as bool() has it. */
+static int FlagFrom(PyObject* object, void* flag) {
+    const int truth = PyObject_IsTrue(object);
+    if (truth < 0) return 0;
+    *(int*)flag = truth;
+    return 1;
+}
+
+/* "O&" converter: a judgement given as JudgementTuple gives it. */
+static int JudgementFrom(PyObject* object, void* judgement) {
+    ciphora_judgement* into = (ciphora_judgement*)judgement;
+    if (!PyTuple_Check(object)) {
+        PyErr_SetString(PyExc_TypeError, "a judgement is a tuple");
+        return 0;
+    }
+    memset(into, 0, sizeof *into);
+    return PyArg_ParseTuple(object, "O&iO&O&O&O&O&O&i:judgement", FlagFrom, &into->looks_like_text,
+                            &into->first_group_off_by, FlagFrom, &into->binary_data, FlagFrom, &into->sure, FlagFrom,
+                            &into->taken, CountFrom, &into->length, CountFrom, &into->reduced_codes, CountFrom,
+                            &into->first_reduced, &into->unfinished_digits);
+}
+
+/* "O&" converter: a check's result given as CheckResult gives it. */
+static int CheckResultFrom(PyObject* object, void* result) {
+    ciphora_check_result* into = (ciphora_check_result*)result;
+    const char* deviation;
+    if (!PyTuple_Check(object)) {
+        PyErr_SetString(PyExc_TypeError, "a check result is a tuple");
+        return 0;
+    }
+    memset(into, 0, sizeof *into);
+    if (!PyArg_ParseTuple(object, "O&iO&O&O&O&s:check result", FlagFrom, &into->sound, &into->encoding, CountFrom,
+                          &into->line, CountFrom, &into->column, CountFrom, &into->codes, CountFrom, &into->reduced,
+                          &deviation))
+        return 0;
+    if (strlen(deviation) >= sizeof into->deviation) {
+        PyErr_SetString(PyExc_ValueError, "a deviation is shorter than 96 bytes");
+        return 0;
+    }
+    strcpy(into->deviation, deviation);
+    return 1;
+}
+
+/* What words to ask for: a check's report when result is not null (with
+ * what the text deciphers to when judgement is not null either), else the
+ * warnings on judgement. */
+typedef struct {
+    const ciphora_check_result* result;
+    const ciphora_judgement* judgement;
+} WordsAsked;
+
+static int GiveWords(const WordsAsked* asked, char* out, size_t capacity, size_t* needed) {
+    return asked->result != NULL ? ciphora_check_report(asked->result, asked->judgement, out, capacity, needed)
+                                 : ciphora_judgement_warnings(asked->judgement, out, capacity, needed);
+}
+
+/* The words asked for, as a str. */
+static PyObject* Words(const WordsAsked* asked) {
+    char small[256];
+    char* out = small;
+    size_t needed = 0;
+    PyObject* words;
+    int result = GiveWords(asked, small, sizeof small, &needed);
+    if (result == CIPHORA_ERROR_CAPACITY) {
+        out = PyMem_Malloc(needed);
+        if (out == NULL) return PyErr_NoMemory();
+        result = GiveWords(asked, out, needed, &needed);
+    }
+    words = result == CIPHORA_OK ? PyUnicode_FromString(out) : RaiseResult(result, NULL);
+    if (out != small) PyMem_Free(out);
+    return words;
+}
+
+static PyObject* JudgementWarnings(PyObject* module, PyObject* args) {
+    ciphora_judgement judgement;
+    WordsAsked asked = {NULL, &judgement};
+    (void)module;
+    if (!PyArg_ParseTuple(args, "O&:judgement_warnings", JudgementFrom, &judgement)) return NULL;
+    return Words(&asked);
+}
+
+static PyObject* CheckReport(PyObject* module, PyObject* args) {
+    ciphora_check_result checked;
+    ciphora_judgement judgement;
+    PyObject* judged;
+    WordsAsked asked = {&checked, NULL};
+    (void)module;
+    if (!PyArg_ParseTuple(args, "O&O:check_report", CheckResultFrom, &checked, &judged)) return NULL;
+    if (judged != Py_None) {
+        if (!JudgementFrom(judged, &judgement)) return NULL;
+        asked.judgement = &judgement;
+    }
+    return Words(&asked);
+}
+
 /* ---- Objects that hold a lock ---------------------------------------- */
 
 /* Takes `lock`, waiting for it without the GIL. */
@@ -455,6 +601,29 @@ static PyObject* StreamVerdict(PyObject* object, PyObject* unused) {
     return Py_BuildValue("(Oi)", verdict.looks_like_text ? Py_True : Py_False, verdict.first_group_off_by);
 }
 
+/* A judgement as the package's Judgement takes it: (looks like text, how far
+ * the first key group looks off or 0, binary data, sure, taken, length,
+ * reduced codes, index of the first or 0, unfinished digits). */
+static PyObject* JudgementTuple(const ciphora_judgement* judgement) {
+    return Py_BuildValue("(OiOOOKKKi)", judgement->looks_like_text ? Py_True : Py_False, judgement->first_group_off_by,
+                         judgement->binary_data ? Py_True : Py_False, judgement->sure ? Py_True : Py_False,
+                         judgement->taken ? Py_True : Py_False, (unsigned long long)judgement->length,
+                         (unsigned long long)judgement->reduced_codes, (unsigned long long)judgement->first_reduced,
+                         judgement->unfinished_digits);
+}
+
+static PyObject* StreamJudgement(PyObject* object, PyObject* unused) {
+    StreamObject* self = (StreamObject*)object;
+    ciphora_judgement judgement;
+    int result;
+    (void)unused;
+    Take(self->lock);
+    result = ciphora_stream_judgement(self->stream, &judgement);
+    PyThread_release_lock(self->lock);
+    if (result != CIPHORA_OK) return RaiseResult(result, NULL);
+    return JudgementTuple(&judgement);
+}
+
 static PyMethodDef StreamMethods[] = {
     {"feed", StreamFeed, METH_O, "feed(data) -> bytes: what the next piece gives."},
     {"finish", StreamFinish, METH_NOARGS, "finish() -> bytes: what the end of the text gives."},
@@ -462,6 +631,9 @@ static PyMethodDef StreamMethods[] = {
      "notes() -> (reduced codes, index of the first, unfinished digits, encoding): what deciphering noticed."},
     {"verdict", StreamVerdict, METH_NOARGS,
      "verdict() -> (looks like text, how far the first key group looks off or 0): what deciphering gave."},
+    {"judgement", StreamJudgement, METH_NOARGS,
+     "judgement() -> (looks like text, first group off by or 0, binary data, sure, taken, length, reduced codes, "
+     "first reduced or 0, unfinished digits): what the program weighs before it takes a decipherment."},
     {NULL, NULL, 0, NULL},
 };
 
@@ -671,6 +843,12 @@ static PyType_Spec OutputSpec = {"ciphora._ciphora.Output", sizeof(OutputObject)
 
 static PyMethodDef ModuleFunctions[] = {
     {"parse_key", ParseKey, METH_VARARGS, "parse_key(text) -> bytes: the five values of a key."},
+    {"new_key", NewKey, METH_NOARGS,
+     "new_key() -> bytes: the five values of a new key from the system's random source."},
+    {"read_key_file", ReadKeyFile, METH_VARARGS,
+     "read_key_file(path) -> bytes: a bytes path; the five values of its key."},
+    {"write_key_file", WriteKeyFile, METH_VARARGS,
+     "write_key_file(path, key): a bytes path; a new key file that its owner alone may read."},
     {"encipher", Encipher, METH_VARARGS, "encipher(key, data) -> bytes"},
     {"decipher", Decipher, METH_VARARGS, "decipher(key, data) -> bytes"},
     {"check", Check, METH_O, "check(data) -> (sound, encoding, line, column, codes, reduced, deviation)"},
@@ -681,6 +859,10 @@ static PyMethodDef ModuleFunctions[] = {
     {"library_version", LibraryVersion, METH_NOARGS, "library_version() -> str: libciphora's version."},
     {"judge_text", JudgeText, METH_VARARGS,
      "judge_text(key, plain) -> (looks like text, how far the first key group looks off or 0)"},
+    {"judgement_warnings", JudgementWarnings, METH_VARARGS,
+     "judgement_warnings(judgement) -> str: the program's warnings on it, each line ended by \"\\n\"."},
+    {"check_report", CheckReport, METH_VARARGS,
+     "check_report(check result, judgement or None) -> str: the line ciphora -t says after a file's name."},
     {"kernel_path", KernelPath, METH_NOARGS, "kernel_path() -> str: the kernel path that enciphers and deciphers."},
     {NULL, NULL, 0, NULL},
 };

@@ -140,6 +140,9 @@ def test_the_members_found_are_the_ones_a_user_sees():
     assert added_members(ciphora.Checker) == {"feed", "update", "finish"}
     assert added_members(ciphora.CiphoraFile) == {"discard", "peek"}
     assert added_members(ciphora.TextVerdict) == {"looks_like_text", "first_group_off_by"}
+    assert added_members(ciphora.Judgement) == {
+        "looks_like_text", "first_group_off_by", "binary_data", "sure", "taken", "length", "reduced_codes",
+        "first_reduced", "unfinished_digits", "warnings"}
     assert {"BYTES", "UTF16BE", "description"} <= added_members(ciphora.Encoding)
     assert added_members(ciphora.InvalidKeyError) == set()
 

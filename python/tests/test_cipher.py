@@ -115,12 +115,19 @@ def test_keys_may_be_given_as_key_objects_or_as_their_digits(key):
 
 
 def test_new_keys_are_random_and_within_the_range():
-    keys = {ciphora.new_key() for _ in range(50)}
-    assert len(keys) == 50
+    keys = [ciphora.new_key() for _ in range(2000)]
+    assert len(set(keys)) == len(keys)
     for key in keys:
+        assert isinstance(key, ciphora.Key)
         assert all(1 <= value <= 255 for value in key.values)
         assert len(str(key)) == 15 and str(key).isdigit()
         assert ciphora.parse_key(str(key)) == key
+    # 10,000 values uniform in 1 to 255 miss one of them with a chance of
+    # about 1e-15: every value, 1 and 255 included, turns up, and 0 never.
+    assert {value for key in keys for value in key.values} == set(range(1, 256))
+    # Each of the five places is drawn, not only the first.
+    for place in range(5):
+        assert len({key.values[place] for key in keys}) > 200
     assert KEY_TEXT not in repr(ciphora.parse_key(KEY_TEXT))
 
 

@@ -263,3 +263,131 @@ def test_a_killed_writer_leaves_the_old_file(tmp_path, key):
         file.write(LETTER)
     assert ciphora.decipher(key, target.read_bytes()) == LETTER
     assert _hidden_leftovers(tmp_path) == []
+
+
+# ---- Key files ----------------------------------------------------------------
+
+
+def _mode(path: Path) -> int:
+    return stat.S_IMODE(path.lstat().st_mode)
+
+
+@pytest.mark.parametrize("as_path", [str, os.fsencode, Path], ids=["str", "bytes", "PathLike"])
+def test_a_written_key_file_is_what_the_program_reads(native, tmp_path, as_path):
+    key = ciphora.new_key()
+    path = tmp_path / "new.key"
+    assert ciphora.write_key_file(as_path(path), key) is None
+    if os.name == "posix":
+        assert _mode(path) == 0o600
+    assert path.read_bytes() == str(key).encode("ascii") + b"\n"
+    assert ciphora.read_key_file(as_path(path)) == key
+    # The program deciphers with it what the package enciphered with the key,
+    # and finds nothing to say about who may read it.
+    (tmp_path / "letter.cph").write_bytes(ciphora.encipher(key, LETTER))
+    outcome = run([str(native), "-d", "-k", "new.key", "-o", "letter", "letter.cph"], tmp_path)
+    assert outcome.status == 0, outcome
+    assert outcome.errors == ""
+    assert (tmp_path / "letter").read_bytes() == LETTER
+
+
+def test_a_key_file_takes_a_key_as_digits_and_refuses_a_bad_one(tmp_path):
+    ciphora.write_key_file(tmp_path / "digits.key", KEY_TEXT)
+    assert (tmp_path / "digits.key").read_bytes() == KEY_TEXT.encode("ascii") + b"\n"
+    assert ciphora.read_key_file(tmp_path / "digits.key") == ciphora.parse_key(KEY_TEXT)
+    with pytest.raises(ciphora.InvalidKeyError):
+        ciphora.write_key_file(tmp_path / "bad.key", "117032209004")
+    with pytest.raises(TypeError):
+        ciphora.write_key_file(tmp_path / "bad.key", 117032209004188)  # type: ignore[arg-type]
+    assert not (tmp_path / "bad.key").exists()
+
+
+def test_the_program_reads_the_key_file_it_wrote(native, tmp_path):
+    assert run([str(native), "--new-key", "program.key"], tmp_path).status == 0
+    key = ciphora.read_key_file(tmp_path / "program.key")
+    assert (tmp_path / "program.key").read_bytes() == str(key).encode("ascii") + b"\n"
+    (tmp_path / "plain").write_bytes(LETTER)
+    assert run([str(native), "-e", "-k", "program.key", "-o", "letter.cph", "plain"], tmp_path).status == 0
+    assert ciphora.decipher(key, (tmp_path / "letter.cph").read_bytes()) == LETTER
+
+
+def test_an_existing_file_is_refused_and_left_as_it_was(tmp_path, key):
+    old = tmp_path / "old.key"
+    old.write_bytes(b"255255255255255\n")
+    old.chmod(0o644)
+    written = tmp_path / "written.key"
+    ciphora.write_key_file(written, key)
+    # A link, even to nothing, is refused rather than followed.
+    link = tmp_path / "link.key"
+    link.symlink_to("nowhere.key")
+    for path, content, mode in [(old, b"255255255255255\n", 0o644), (written, KEY_TEXT.encode() + b"\n", 0o600),
+                                (link, None, None)]:
+        with pytest.raises(ciphora.OutputError) as raised:
+            ciphora.write_key_file(path, ciphora.new_key())
+        assert isinstance(raised.value, OSError) and raised.value.code == 7
+        assert raised.value.errno == errno.EEXIST and raised.value.strerror
+        assert raised.value.filename == str(path)
+        if content is not None:
+            assert path.read_bytes() == content and _mode(path) == mode
+    assert link.is_symlink() and not (tmp_path / "nowhere.key").exists()
+    assert sorted(os.listdir(tmp_path)) == ["link.key", "old.key", "written.key"]
+
+
+def test_a_key_file_that_cannot_be_written_or_read_says_why(tmp_path):
+    folder = tmp_path / "no such folder"
+    with pytest.raises(ciphora.OutputError) as raised:
+        ciphora.write_key_file(folder / "new.key", KEY_TEXT)
+    assert raised.value.errno == errno.ENOENT and raised.value.filename == str(folder / "new.key")
+    for path, number in [(tmp_path / "missing.key", errno.ENOENT), (tmp_path, errno.EISDIR)]:
+        with pytest.raises(ciphora.InputError) as raised:
+            ciphora.read_key_file(path)
+        assert isinstance(raised.value, OSError) and raised.value.code == 6
+        assert raised.value.errno == number and raised.value.strerror
+        assert raised.value.filename == str(path)
+    assert os.listdir(tmp_path) == []
+
+
+# What editors put around a key, and what is no key. None: no key.
+KEY_FILES = [
+    ("mark", b"\xef\xbb\xbf" + KEY_TEXT.encode() + b"\n", KEY_TEXT),
+    ("blanks", b" \t " + KEY_TEXT.encode() + b" \t\n", KEY_TEXT),
+    ("CR LF", KEY_TEXT.encode() + b"\r\n", KEY_TEXT),
+    ("CR", KEY_TEXT.encode() + b"\r", KEY_TEXT),
+    ("no line end", KEY_TEXT.encode(), KEY_TEXT),
+    ("empty lines below", KEY_TEXT.encode() + b"\r\n\r\n\n \n\n", KEY_TEXT),
+    ("all at once", b"\xef\xbb\xbf\t" + KEY_TEXT.encode() + b" \r\n\r\n\t\n", KEY_TEXT),
+    ("1024 bytes", b" " * 1008 + KEY_TEXT.encode() + b"\n", KEY_TEXT),
+    ("the smallest and largest", b"001255001255001\n", "001255001255001"),
+    ("empty", b"", None),
+    ("blank", b" \r\n\n", None),
+    ("an empty line above", b"\n" + KEY_TEXT.encode() + b"\n", None),
+    ("a blank inside", b"117 032209004188\n", None),
+    ("too short", b"11703220900418\n", None),
+    ("too long", KEY_TEXT.encode() + b"0\n", None),
+    ("a group above 255", b"117032209004256\n", None),
+    ("a group of 000", b"117000209004188\n", None),
+    ("a NUL after it", KEY_TEXT.encode() + b"\0\n", None),
+    ("a second line", KEY_TEXT.encode() + b"\n" + KEY_TEXT.encode() + b"\n", None),
+    ("UTF-16", ("\ufeff" + KEY_TEXT + "\n").encode("utf-16-le"), None),
+    # Beyond the first 1025 bytes a file is not read: the key is cut.
+    ("1027 bytes", b" " * 1011 + KEY_TEXT.encode() + b"\n", None),
+    ("a long tail", KEY_TEXT.encode() + b"\n" + b"#" * 2000, None),
+]
+
+
+@pytest.mark.parametrize("content, expected", [row[1:] for row in KEY_FILES], ids=[row[0] for row in KEY_FILES])
+def test_a_key_file_reads_as_the_program_reads_it(native, tmp_path, content, expected):
+    path = tmp_path / "padded.key"
+    path.write_bytes(content)
+    path.chmod(0o600)
+    (tmp_path / "plain").write_bytes(LETTER)
+    outcome = run([str(native), "-e", "-k", "padded.key", "-o", "letter.cph", "plain"], tmp_path)
+    if expected is None:
+        assert outcome.status != 0 and "the key must be" in outcome.errors, outcome
+        with pytest.raises(ciphora.InvalidKeyError) as raised:
+            ciphora.read_key_file(path)
+        assert raised.value.code == 2 and isinstance(raised.value, ValueError)
+    else:
+        assert outcome.status == 0, outcome
+        key = ciphora.read_key_file(path)
+        assert key == ciphora.parse_key(expected)
+        assert ciphora.encipher(key, LETTER) == (tmp_path / "letter.cph").read_bytes()

@@ -1,6 +1,8 @@
-"""Texts in pieces of any size give what one call gives, and checks report
-what ciphora -t reports."""
+"""Texts in pieces of any size give what one call gives, checks report what
+ciphora -t reports, and judgements warn as ciphora -d warns."""
+import dataclasses
 import random
+import struct
 
 import pytest
 
@@ -120,3 +122,107 @@ def test_a_check_names_the_place_and_kind_of_the_first_deviation():
     checker.finish()
     with pytest.raises(ciphora.StateError):
         checker.update(b"1")
+
+
+# ---- Judgements ----------------------------------------------------------
+
+WRONG_FIRST_GROUP = "127" + KEY_TEXT[3:]  # a typo: 127 for 117
+LONG_LETTER = b"Dear Bob,\r\nthe garden gate is open on Sunday; bring the ladder and the green paint.\r\n" * 5
+LONG_CIPHER = ciphora.encipher(KEY_TEXT, LONG_LETTER)
+# Counters of four bytes: no text, but bytes with a structure of their own.
+BINARY = b"".join(struct.pack("<I", 7 * i) for i in range(2000))
+BINARY_CIPHER = ciphora.encipher(KEY_TEXT, BINARY)
+
+# The key, the cipher text, and what the program weighs on deciphering it.
+JUDGED = {
+    "the right key on a long text": (
+        KEY_TEXT, LONG_CIPHER, ciphora.Judgement(True, None, False, True, True, 425, 0, None, 0)),
+    "the right key on a short text": (
+        KEY_TEXT, LETTER_CIPHER, ciphora.Judgement(True, None, False, False, True, len(LETTER), 0, None, 0)),
+    "a typo in the first group": (
+        WRONG_FIRST_GROUP, LONG_CIPHER, ciphora.Judgement(False, 10, False, True, False, 425, 0, None, 0)),
+    "codes above 255 and a last code cut short": (
+        KEY_TEXT, b"300101 999\r\n12", ciphora.Judgement(False, None, False, False, False, 4, 2, 1, 2)),
+    "a text that ends inside a code": (
+        KEY_TEXT, LONG_CIPHER + b"1", ciphora.Judgement(True, None, False, True, False, 426, 0, None, 1)),
+    "a code above 255 in a long text": (
+        KEY_TEXT, LONG_CIPHER[:30] + b"9" + LONG_CIPHER[31:],
+        ciphora.Judgement(True, None, False, True, False, 425, 1, 11, 0)),
+    "binary data": (
+        KEY_TEXT, BINARY_CIPHER, ciphora.Judgement(False, None, True, True, False, 8000, 0, None, 0)),
+    # More words than fit in the extension's first buffer.
+    "damaged binary data": (
+        KEY_TEXT, b"999" + BINARY_CIPHER[3:] + b"12", ciphora.Judgement(False, None, True, True, False, 8001, 1, 1, 2)),
+}
+
+
+@pytest.mark.parametrize("name", JUDGED)
+def test_a_judgement_says_what_the_program_says(native, tmp_path, name):
+    key_text, cipher, expected = JUDGED[name]
+    (tmp_path / "key").write_text(key_text + "\n")
+    (tmp_path / "key").chmod(0o600)
+    (tmp_path / "text.cph").write_bytes(cipher)
+    decipherer = ciphora.Decipherer(key_text)
+    plain = b"".join(decipherer.feed(piece) for piece in pieces(cipher, 7)) + decipherer.finish()
+    judgement = decipherer.judgement
+    assert judgement == expected
+
+    deciphered = run([str(native), "-d", "-k", "key", "text.cph"], tmp_path)
+    assert deciphered.status == 0, deciphered
+    assert deciphered.output == plain
+    assert "".join(f"ciphora: warning: {warning}\n" for warning in judgement.warnings) == deciphered.errors
+
+    tested = run([str(native), "-t", "-k", "key", "text.cph"], tmp_path)
+    assert tested.status in (0, 65), tested
+    result = ciphora.check(cipher)
+    assert "text.cph: " + result.report(judgement) + "\n" == tested.output.decode("ascii")
+    assert (tested.status == 0) == (result.sound and judgement.looks_like_text)
+    assert result.report(judgement) != str(result) == result.report()
+
+
+def test_a_judgement_weighs_what_was_deciphered_so_far(key):
+    decipherer = ciphora.Decipherer(key)
+    assert decipherer.judgement == ciphora.Judgement(True, None, False, True, True, 0, 0, None, 0)
+    decipherer.feed(LONG_CIPHER[:5 * 62])  # five lines, 100 codes: too few bytes to be sure
+    assert decipherer.judgement == ciphora.Judgement(True, None, False, False, True, 100, 0, None, 0)
+    decipherer.feed(LONG_CIPHER[5 * 62:] + b"12")
+    # The digits of an unfinished code count once the text is finished.
+    assert (decipherer.judgement.sure, decipherer.judgement.length, decipherer.judgement.unfinished_digits) == (
+        True, 425, 0)
+    decipherer.finish()
+    assert (decipherer.judgement.length, decipherer.judgement.unfinished_digits, decipherer.judgement.taken) == (
+        426, 2, False)
+
+
+def test_a_judgement_made_by_hand_gives_the_words_of_the_same_judgement():
+    decipherer = ciphora.Decipherer(WRONG_FIRST_GROUP)
+    decipherer.feed(LONG_CIPHER)
+    decipherer.finish()
+    judged = decipherer.judgement
+    made = ciphora.Judgement(**{field.name: getattr(judged, field.name) for field in dataclasses.fields(judged)})
+    assert made == judged and made.warnings == judged.warnings
+    assert ciphora.check(LONG_CIPHER).report(made) == ciphora.check(LONG_CIPHER).report(judged)
+    # None is "none": without the distance the words no longer give one.
+    unshifted = dataclasses.replace(judged, first_group_off_by=None)
+    assert len(unshifted.warnings) == 1 and unshifted.warnings[0] != judged.warnings[0]
+    assert judged.warnings[0].startswith(unshifted.warnings[0])
+    # The warnings are the judgement's own: changing a list given changes nothing.
+    judged.warnings.append("changed")
+    assert made.warnings == judged.warnings
+    with pytest.raises(dataclasses.FrozenInstanceError):
+        judged.taken = True  # type: ignore[misc]
+
+
+def test_counts_the_library_cannot_hold_are_refused():
+    judgement = JUDGED["the right key on a long text"][2]
+    result = ciphora.check(LONG_CIPHER)
+    with pytest.raises(OverflowError):
+        dataclasses.replace(judgement, length=-1).warnings
+    with pytest.raises(OverflowError):
+        result.report(dataclasses.replace(judgement, reduced_codes=2 ** 64))
+    with pytest.raises(OverflowError):
+        dataclasses.replace(result, codes=-1).report()
+    with pytest.raises(ValueError):
+        dataclasses.replace(result, sound=False, line=1, column=1, deviation="x" * 96).report()
+    largest = dataclasses.replace(judgement, reduced_codes=2 ** 64 - 1, first_reduced=2 ** 64 - 1)
+    assert str(2 ** 64 - 1) in largest.warnings[0]

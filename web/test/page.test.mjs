@@ -141,6 +141,24 @@ describe("the page", () => {
     }
   });
 
+  it("warns of damaged codes and binary data in the program's words", async () => {
+    const cipher = new TextDecoder().decode(nativeEncipher(keyText, letter));
+    const numbers = new Uint8Array(new Uint32Array(Array.from({ length: 1000 }, (_, i) => i * 7)).buffer);
+    const texts = {
+      "high.cph": `999${cipher.slice(3)}`,
+      "cut.cph": `300001002\r\n12`,
+      "numbers.bin.cph": nativeEncipher(keyText, numbers),
+    };
+    await typeKey(keyText);
+    for (const [name, text] of Object.entries(texts)) {
+      await openFile(fileOf(name, text));
+      await run("Decipher");
+      const expected = programWarning(["-d", "-k", "KEY", "-o", "/dev/null", "INPUT"], keyText, text);
+      assert.notEqual(expected, "", name);
+      assert.equal(await warning(), expected, name);
+    }
+  });
+
   it("refuses a text without a code, and a bad key", async () => {
     await openFile(fileOf("plain.txt", letter.subarray(0, 60).map((b) => (b >= 48 && b <= 57 ? 120 : b))));
     await typeKey(keyText);
@@ -157,8 +175,11 @@ describe("the page", () => {
       "sound.cph": cipher,
       "lf.cph": cipher.replace("\r\n", "\n"),
       "high.cph": `999${cipher.slice(3)}`,
+      "utf8.cph": `\ufeff${cipher}`,
+      "numbers.bin.cph": nativeEncipher(keyText, new Uint8Array(new Uint32Array(Array.from({ length: 1000 }, (_, i) => i * 7)).buffer)),
+      "none.cph": "no codes here",
     };
-    for (const key of ["", keyText, "117032209004189"]) {
+    for (const key of ["", keyText, "117032209004189", "127032209004188"]) {
       for (const [name, text] of Object.entries(texts)) {
         await openFile(fileOf(name, text));
         await typeKey(key);

@@ -1,10 +1,10 @@
 // Compiled, not run: the package's types as a TypeScript program uses them.
 import {
-  CiphoraError, Key, check, decipher, decipherStream, encipher, encipherStream, judgeText, kernelPath, newKey, parseKey,
+  CiphoraError, Key, check, checkReport, decipher, decipherStream, encipher, encipherStream, judgeText, kernelPath, newKey, parseKey,
   version,
 } from "ciphora";
-import type { CheckResult, TextVerdict } from "ciphora";
-import { bindCiphora, type Ciphora } from "ciphora/core";
+import type { CheckResult, Judgement, TextVerdict } from "ciphora";
+import { bindCiphora, DECIPHER, type Ciphora } from "ciphora/core";
 
 const key: Key = parseKey("117032209004188\n");
 const digits: string = newKey();
@@ -14,6 +14,7 @@ const again: Uint8Array = encipher(key, plain);
 const checked: CheckResult = check(cipher);
 const sound: boolean = checked.sound && checked.line === 0 && checked.codes >= 0 && checked.reduced >= 0;
 const verdict: TextVerdict = judgeText(key, plain);
+const report: string = checkReport(checked);
 const streamed: ReadableStream<Uint8Array> = new Blob(["text"]).stream().pipeThrough(encipherStream(key));
 const back: ReadableStream<Uint8Array> = streamed.pipeThrough(decipherStream(key));
 const values: readonly number[] = key.values;
@@ -32,9 +33,24 @@ async function bind(module: WebAssembly.Module): Promise<Ciphora> {
   return bindCiphora(module, { CIPHORA_KERNEL: "scalar" });
 }
 
+// What a stream deciphered, judged, and the line ciphora -t says with it.
+function judgedReport(ciphora: Ciphora, cipherText: Uint8Array): string {
+  const stream = ciphora.open(key, DECIPHER);
+  stream.feed(cipherText);
+  stream.finish();
+  const judgement: Judgement = stream.judgement();
+  stream.free();
+  const warnings: string[] = judgement.warnings;
+  const counts: number = judgement.length + judgement.reducedCodes + judgement.firstReduced + judgement.unfinishedDigits;
+  const flags: boolean = judgement.looksLikeText && judgement.sure && judgement.taken && !judgement.binaryData;
+  return `${ciphora.checkReport(ciphora.check(cipherText), judgement)} ${warnings.join()} ${counts} ${flags}`;
+}
+
 // @ts-expect-error a key is not a number
 encipher(117032209004188, "text");
 // @ts-expect-error check takes one argument of data
 check(key, cipher);
+// @ts-expect-error a report is of a check result, not of data
+checkReport(cipher);
 
-export { again, back, bind, names, values };
+export { again, back, bind, judgedReport, names, report, values };

@@ -20,8 +20,9 @@ docs/bindings.md names each operation in C, JavaScript and Python.
 import warnings
 from typing import TYPE_CHECKING, Any
 
-from ._cipher import (CheckResult, Checker, Decipherer, Encipherer, Encoding, Key, TextVerdict, check, decipher,
-                      decipher_file, encipher, encipher_file, judge_text, kernel_path, new_key, parse_key)
+from ._cipher import (CheckResult, Checker, Decipherer, Encipherer, Encoding, Judgement, Key, TextVerdict, check,
+                      decipher, decipher_file, encipher, encipher_file, judge_text, kernel_path, new_key, parse_key,
+                      read_key_file, write_key_file)
 from ._ciphora import (ArgumentError, CiphoraError, InputError, InvalidKeyError, NoCipherTextError, OutOfMemoryError,
                        OutputError, StateError)
 from ._ciphora import __version__
@@ -31,9 +32,9 @@ from ._files import CiphoraFile, open
 # package. Nothing else here takes a built-in's name.
 __all__ = [
     "ArgumentError", "CheckResult", "Checker", "CiphoraError", "CiphoraFile", "Decipherer", "Encipherer", "Encoding",
-    "InputError", "InvalidKeyError", "Key", "NoCipherTextError", "OutOfMemoryError", "OutputError", "StateError",
-    "TextVerdict", "__version__", "check", "decipher", "decipher_file", "encipher", "encipher_file", "judge_text",
-    "kernel_path", "new_key", "open", "parse_key",
+    "InputError", "InvalidKeyError", "Judgement", "Key", "NoCipherTextError", "OutOfMemoryError", "OutputError",
+    "StateError", "TextVerdict", "__version__", "check", "decipher", "decipher_file", "encipher", "encipher_file",
+    "judge_text", "kernel_path", "new_key", "open", "parse_key", "read_key_file", "write_key_file",
 ]
 
 if TYPE_CHECKING:

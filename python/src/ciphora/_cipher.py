@@ -4,9 +4,8 @@ from __future__ import annotations
 
 import enum
 import os
-import secrets
 from dataclasses import dataclass
-from typing import Optional, Tuple, Union
+from typing import List, Optional, Tuple, Union
 
 from . import _ciphora
 
@@ -62,9 +61,10 @@ def parse_key(text: Union[str, bytes]) -> Key:
 
 
 def new_key() -> Key:
-    """A new random key from the secrets module: each of the five values
-    uniform in 1 to 255."""
-    return Key(bytes(secrets.randbelow(255) + 1 for _ in range(5)))
+    """A new random key, drawn by libciphora from the system's random source
+    as ciphora --new-key draws it: each of the five values uniform in 1 to
+    255. Raises ciphora.InputError when the random source fails."""
+    return Key(_ciphora.new_key())
 
 
 def _key_bytes(key: KeyLike) -> bytes:
@@ -135,6 +135,50 @@ class Encoding(enum.IntEnum):
         return _ciphora.encoding_name(self.value)
 
 
+_JudgementTuple = Tuple[bool, int, bool, bool, bool, int, int, int, int]
+
+
+@dataclass(frozen=True)
+class Judgement:
+    """All that the ciphora program weighs before it takes a decipherment, as
+    ciphora -d -i, -t and the git filter decide by it. looks_like_text and
+    first_group_off_by are as in TextVerdict; binary_data says that bytes
+    which are no text keep a structure of their own, as the right key gives
+    a binary file; sure that the text is long enough (192 bytes, or empty)
+    for a wrong key to show; taken that ciphora -d -i would take the result
+    in place of its cipher text. length is the bytes deciphered;
+    reduced_codes, first_reduced and unfinished_digits are as in Decipherer.
+    None stands for "none" in first_group_off_by and first_reduced. warnings
+    gives the program's words on it."""
+
+    looks_like_text: bool
+    first_group_off_by: Optional[int]
+    binary_data: bool
+    sure: bool
+    taken: bool
+    length: int
+    reduced_codes: int
+    first_reduced: Optional[int]
+    unfinished_digits: int
+
+    @classmethod
+    def _of(cls, found: _JudgementTuple) -> Judgement:
+        looks_like_text, off_by, binary_data, sure, taken, length, reduced, first_reduced, unfinished = found
+        return cls(looks_like_text, off_by or None, binary_data, sure, taken, length, reduced, first_reduced or None,
+                   unfinished)
+
+    def _tuple(self) -> _JudgementTuple:
+        return (self.looks_like_text, self.first_group_off_by or 0, self.binary_data, self.sure, self.taken,
+                self.length, self.reduced_codes, self.first_reduced or 0, self.unfinished_digits)
+
+    @property
+    def warnings(self) -> List[str]:
+        """The warnings ciphora -d gives on this decipherment, one str for
+        each line it writes after "ciphora: warning: " (and a file's name,
+        with -i); an empty list when it gives none. A new list each time."""
+        return _ciphora.judgement_warnings(self._tuple()).splitlines()
+
+
 class Decipherer(_Stream):
     """Deciphers a text given in pieces of any size: the outputs of feed()
     and finish(), joined, are decipher() of the whole text, a mark split over
@@ -178,6 +222,13 @@ class Decipherer(_Stream):
         how far the key's first group looks off; else None."""
         return self._stream.verdict()[1] or None
 
+    @property
+    def judgement(self) -> Judgement:
+        """What the ciphora program would make of what was deciphered so far
+        (its ending too once finished): whether it takes it, and its
+        warnings."""
+        return Judgement._of(self._stream.judgement())
+
 
 @dataclass(frozen=True)
 class CheckResult:
@@ -200,17 +251,17 @@ class CheckResult:
         sound, encoding, line, column, codes, reduced, deviation = found
         return cls(bool(sound), line, column, codes, reduced, Encoding(encoding), deviation or None)
 
+    def report(self, judgement: Optional[Judgement] = None) -> str:
+        """The line ciphora -t reports on the text after its name ("sound
+        cipher text, 40 code(s)"), with what the text deciphers to when the
+        judgement of its decipherment is given, as with ciphora -t -k."""
+        return _ciphora.check_report(
+            (self.sound, int(self.encoding), self.line, self.column, self.codes, self.reduced, self.deviation or ""),
+            None if judgement is None else judgement._tuple())
+
     def __str__(self) -> str:
-        """The report of ciphora -t, without the file's name."""
-        if self.deviation is None:
-            report = f"sound cipher text, {self.codes} code(s)"
-        else:
-            report = f"not sound: line {self.line}, column {self.column}: {self.deviation}"
-            if self.reduced > 0:
-                report += f"; {self.reduced} code(s) above 255 that deciphering reduces"
-        if self.encoding != Encoding.BYTES:
-            report += f", in {self.encoding.description}"
-        return report
+        """The report of ciphora -t, without the file's name: report()."""
+        return self.report()
 
 
 def check(data: Buffer) -> CheckResult:
@@ -284,3 +335,22 @@ def decipher_file(key: KeyLike, source: Path, target: Path) -> int:
     returns the number of codes above 255 that were reduced. Raises
     ciphora.NoCipherTextError too, leaving target as it was."""
     return _ciphora.decipher_file(_key_bytes(key), _path_bytes(source), _path_bytes(target))
+
+
+def read_key_file(path: Path) -> Key:
+    """Reads the key file at path as ciphora -k FILE reads it: the fifteen
+    digits with what editors put around them (a UTF-8 byte-order mark,
+    blanks, tabs, line ends, empty lines); like the program, it reads no
+    more than the first 1025 bytes of a file.
+    Raises ciphora.InputError (an OSError with errno and filename) when the
+    file cannot be read, ciphora.InvalidKeyError when it holds no key."""
+    return Key(_ciphora.read_key_file(_path_bytes(path)))
+
+
+def write_key_file(path: Path, key: KeyLike) -> None:
+    """Writes key, its fifteen digits and a line break, into a new file at
+    path that its owner alone may read (0600), as ciphora --new-key writes
+    it. An existing file is refused and left as it is: ciphora.OutputError
+    (an OSError) with errno EEXIST; any other failure is an OutputError too,
+    and leaves no file behind."""
+    _ciphora.write_key_file(_path_bytes(path), _key_bytes(key))
