@@ -78,6 +78,12 @@ std::optional<std::string> ShortText(const Spool& spool) {
     return text;
 }
 
+// Cipher text is digits and line ends; anything else in its first bytes
+// tells a text that was never enciphered from one that was damaged.
+bool HoldsWhatNoCipherTextHolds(std::string_view start) {
+    return start.find_first_not_of("0123456789\r\n") != std::string_view::npos;
+}
+
 std::string ValueOf(std::string_view line, std::string_view key) {
     return line.starts_with(key) && line.size() > key.size() && line[key.size()] == '='
                ? std::string(line.substr(key.size() + 1))
@@ -137,7 +143,10 @@ GitFilter::Outcome GitFilter::Convert(const Request& request, PacketContent& con
     if (held_.empty()) held_.resize(kHeldContent);
     const std::string_view held(held_.data(), content.Read(held_.data(), held_.size()));
     CipherTextCheck check;
-    if (direction == Direction::Decipher) check.Feed(held.data(), held.size());
+    if (direction == Direction::Decipher) {
+        if (HoldsWhatNoCipherTextHolds(held)) return PassThrough(request, held, content);
+        check.Feed(held.data(), held.size());
+    }
     PassReport report;
     try {
         if (content.Ended()) {
@@ -156,6 +165,20 @@ GitFilter::Outcome GitFilter::Convert(const Request& request, PacketContent& con
     if (direction == Direction::Encipher) return Outcome::Done;
     check.Finish();
     return Judge(request, report, check);
+}
+
+// A blob that was never enciphered (committed before the filter, or from a
+// clone without it) is readable in the repository as it is: it is checked
+// out as it stands, and said, rather than lock everyone out of the files
+// after it.
+GitFilter::Outcome GitFilter::PassThrough(const Request& request, std::string_view held, PacketContent& rest) {
+    spool_.Write(held.data(), held.size());
+    std::vector<char> piece(kLargestPacketData);
+    while (const std::size_t got = rest.Read(piece.data(), piece.size())) spool_.Write(piece.data(), got);
+    messages_.Caution(ShownName(request.path) +
+                      ": checked out as it stands: it holds what no cipher text holds, so it was committed without "
+                      "the filter and is readable as it is");
+    return Outcome::Done;
 }
 
 GitFilter::Outcome GitFilter::Judge(const Request& request, const PassReport& report, const CipherTextCheck& check) {

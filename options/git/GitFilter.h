@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "PacketLine.h"
@@ -22,10 +23,12 @@ namespace ciphora {
 //
 // git sends a file's whole content before it reads a byte of the answer, so
 // each result is held (Spool: in memory, a large one in a scratch file)
-// until it is complete. A smudged file's plain text goes out only when the
-// blob was sound cipher text and what it deciphers to looks like text;
-// anything else is answered "status=error" with nothing of it sent, and git
-// stops or goes on as filter.<driver>.required says.
+// until it is complete. A blob whose start holds what no cipher text holds
+// was committed without the filter, and is checked out as it stands, with
+// a warning. A smudged file's plain text goes out only when the blob
+// was sound cipher text and what it deciphers to looks like text; anything
+// else is answered "status=error" with nothing of it sent, and git stops or
+// goes on as filter.<driver>.required says.
 class GitFilter {
 public:
     // `key`: none when none could be had, and every file is refused.
@@ -51,6 +54,7 @@ private:
     // The next request's list; nothing once git has closed the conversation.
     std::optional<Request> NextRequest();
     Outcome Convert(const Request& request, PacketContent& content);
+    Outcome PassThrough(const Request& request, std::string_view held, PacketContent& rest);
     Outcome Judge(const Request& request, const PassReport& report, const CipherTextCheck& check);
     void AnswerDone();
     void AnswerRefused();

@@ -171,8 +171,9 @@ plain_blob=$(git -C repo hash-object -w --no-filters "$work/texts/utf8.txt")
 git -C repo update-index --add --cacheinfo "100644,$plain_blob,plain.txt"
 git -C repo commit -qm "a text without the filter"
 git -C repo checkout -q -- plain.txt 2> plain.err
-check "a blob that is no cipher text is refused" test ! -e repo/plain.txt
-check "and said so" grep -q 'plain.txt: not deciphered: it is not cipher text' plain.err
+check "a blob that is no cipher text is checked out as it stands" cmp -s repo/plain.txt "$work/texts/utf8.txt"
+check "with one warning naming it" test "$(grep -c '^ciphora: warning: plain.txt: checked out as it stands' plain.err)" = 1
+check "its history shows in git log -p" sh -c "git -C repo log -p -- plain.txt | grep -qF -- \"+\$(head -n 1 '$work/texts/utf8.txt')\""
 
 # No key at all: said once, and git adds nothing.
 git init -q nokey && (cd nokey && "$ciphora" --git-setup -q -k ../key 2>/dev/null)

@@ -236,9 +236,9 @@ TEST(GitFilter, RefusesEachFileItCannotVouchForAndGoesOn) {
     std::string reduced = testing::Enciphered("ab");
     reduced.replace(0, 3, "356");
     const std::vector<Request> requests = {
-        {"smudge", "a plain text, committed without the filter\n"},
         {"smudge", testing::Enciphered(letter).substr(0, 100)},  // cut inside a code
         {"smudge", reduced},                                     // a code above 255
+        {"smudge", "100101\r\n102\r\n"},                         // a short line before the last
         {"delay", "whatever"},                                   // a command it does not know
         {"smudge", testing::Enciphered(letter)},
     };
@@ -264,6 +264,34 @@ TEST(GitFilter, RefusesEachFileItCannotVouchForAndGoesOn) {
     const Conversation noKey = Converse(std::nullopt, {{"clean", letter}, {"smudge", testing::Enciphered(letter)}});
     EXPECT_EQ(noKey.answers[0].status, kError);
     EXPECT_EQ(noKey.answers[1].status, kError);
+}
+
+// History from before the filter, and commits from a clone without it, are
+// readable in the repository as they are: checked out as they stand, past
+// what the filter holds in memory too, and the files after them as well.
+TEST(GitFilter, WhatWasNeverEncipheredIsCheckedOutAsItStands) {
+    const CipherKey key = *ParsePaddedKeyText(testing::kTestKey);
+    const std::string letter = "A letter of some length, so that a wrong key shows in what it deciphers to.\n";
+    std::string large;
+    while (large.size() < (std::size_t{3} << 20))
+        large += "notes of a meeting, line " + std::to_string(large.size()) + "\n";
+    const std::string plainBlobs[] = {
+        "a plain text, committed without the filter\n",
+        "2024 plan: 100 101 102\n",                // digits first, then what cipher text never holds
+        std::string("\x89PNG\r\n\x1a\n\0\0", 10),  // a binary file
+        large,
+    };
+    for (const std::string& blob : plainBlobs) {
+        const Conversation conversation =
+            Converse(key, {{"smudge", blob}, {"smudge", testing::Enciphered(letter)}, {"clean", blob}});
+        ASSERT_EQ(conversation.answers.size(), 3u);
+        EXPECT_EQ(conversation.answers[0].status, kSuccess) << blob.substr(0, 20);
+        EXPECT_TRUE(conversation.answers[0].content == blob) << blob.substr(0, 20);
+        EXPECT_EQ(conversation.answers[1].content, letter);
+        // Added again, it is enciphered as any file is.
+        EXPECT_TRUE(conversation.answers[2].content == testing::Enciphered(blob));
+        EXPECT_EQ(conversation.status.Status(), kExitDone);
+    }
 }
 
 TEST(GitFilter, EndsWhenTheConversationBreaks) {
