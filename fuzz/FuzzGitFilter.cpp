@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StringSink answered;
     PacketWriter out(answered);
     Messages messages(std::nullopt, true);
-    const int status = GitFilter(in, out, key, true, messages).Serve().Status();
+    const int status =
+        GitFilter(in, out, key, true, messages, [] { return std::optional<std::string>(); }).Serve().Status();
     FUZZ_CHECK(status == kExitDone || status == StatusOf(Failure::FileRefused) ||
                status == StatusOf(Failure::InputUnreadable));
 

@@ -5,7 +5,8 @@ declare -A cross_compilers=(
 )
 architectures=(arm64 armhf i386 s390x)
 # What runs an architecture's programs here besides qemu: an x86-64 machine
-# runs 32-bit x86 programs natively with Debian's 32-bit runtime.
+# runs 32-bit x86 programs natively with Debian's 32-bit runtime (libcrypto
+# is libssl3:i386, which test_runtime names for every architecture).
 declare -A native_runtimes=([i386]="libc6-i386 lib32stdc++6 lib32gcc-s1")
 
 # Prints the cross compiler's package of the architecture NAME; refuses a
@@ -18,9 +19,16 @@ cross_compiler() {
   echo "${cross_compilers[$1]}"
 }
 
-# Prints the packages that run the programs of the architecture NAME here.
+# Prints the packages of the architecture NAME that building for it needs
+# beside its cross compiler: libcrypto's headers and library, by multiarch.
+target_libraries() {
+  echo "libssl-dev:$1"
+}
+
+# Prints the packages that run the programs of the architecture NAME here:
+# an emulator, and the target's libcrypto, which the programs load.
 test_runtime() {
-  local runtime=qemu-user
+  local runtime="qemu-user libssl3:$1"
   if [[ $(dpkg --print-architecture) == amd64 && -n ${native_runtimes[$1]:-} ]]; then
     runtime+=" ${native_runtimes[$1]}"
   fi

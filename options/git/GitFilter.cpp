@@ -78,6 +78,13 @@ std::optional<std::string> ShortText(const Spool& spool) {
     return text;
 }
 
+// Whether what a file deciphered to, held in `plain`, passes for text.
+bool LooksLikeText(const PassReport& report, const Spool& plain) {
+    if (!report.text.looksLikeText) return false;
+    const std::optional<std::string> shortText = ShortText(plain);
+    return !shortText || ShortTextHoldsUp(*shortText);
+}
+
 // Cipher text is digits and line ends; anything else in its first bytes
 // tells a text that was never enciphered from one that was damaged.
 bool HoldsWhatNoCipherTextHolds(std::string_view start) {
@@ -101,9 +108,11 @@ std::string Expected(PacketReader& in, std::string_view what) {
 }  // namespace
 
 GitFilter::GitFilter(PacketReader& in, PacketWriter& out, const std::optional<CipherKey>& key, bool checkText,
-                     Messages& messages)
-    : in_(in), out_(out), key_(key), checkText_(checkText), messages_(messages) {
-    if (key_) kernel_.emplace(DefaultSubstitutionTables(), *key_);
+                     Messages& messages, RepositoryKey::CheckReader readCheck)
+    : in_(in), out_(out), checkText_(checkText), messages_(messages) {
+    if (!key) return;
+    key_.emplace(*key, std::move(readCheck));
+    kernel_.emplace(DefaultSubstitutionTables(), *key);
 }
 
 void GitFilter::Handshake() {
@@ -142,11 +151,15 @@ GitFilter::Outcome GitFilter::Convert(const Request& request, PacketContent& con
     spool_.Clear();
     if (held_.empty()) held_.resize(kHeldContent);
     const std::string_view held(held_.data(), content.Read(held_.data(), held_.size()));
+    if (request.path == kKeyCheckFileName) return Unchanged(held, content);
     CipherTextCheck check;
     if (direction == Direction::Decipher) {
         if (HoldsWhatNoCipherTextHolds(held)) return PassThrough(request, held, content);
         check.Feed(held.data(), held.size());
     }
+    const RepositoryKey::Standing standing = key_->Look();
+    if (standing == RepositoryKey::Standing::Wrong || standing == RepositoryKey::Standing::CheckUnusable)
+        return RefuseForTheKey(request, standing);
     PassReport report;
     try {
         if (content.Ended()) {
@@ -164,7 +177,14 @@ GitFilter::Outcome GitFilter::Convert(const Request& request, PacketContent& con
     }
     if (direction == Direction::Encipher) return Outcome::Done;
     check.Finish();
-    return Judge(request, report, check);
+    return Judge(request, report, check, checkText_ && standing == RepositoryKey::Standing::Unchecked);
+}
+
+GitFilter::Outcome GitFilter::Unchanged(std::string_view held, PacketContent& rest) {
+    spool_.Write(held.data(), held.size());
+    std::vector<char> piece(kLargestPacketData);
+    while (const std::size_t got = rest.Read(piece.data(), piece.size())) spool_.Write(piece.data(), got);
+    return Outcome::Done;
 }
 
 // A blob that was never enciphered (committed before the filter, or from a
@@ -172,16 +192,33 @@ GitFilter::Outcome GitFilter::Convert(const Request& request, PacketContent& con
 // out as it stands, and said, rather than lock everyone out of the files
 // after it.
 GitFilter::Outcome GitFilter::PassThrough(const Request& request, std::string_view held, PacketContent& rest) {
-    spool_.Write(held.data(), held.size());
-    std::vector<char> piece(kLargestPacketData);
-    while (const std::size_t got = rest.Read(piece.data(), piece.size())) spool_.Write(piece.data(), got);
+    Unchanged(held, rest);
     messages_.Caution(ShownName(request.path) +
                       ": checked out as it stands: it holds what no cipher text holds, so it was committed without "
                       "the filter and is readable as it is");
     return Outcome::Done;
 }
 
-GitFilter::Outcome GitFilter::Judge(const Request& request, const PassReport& report, const CipherTextCheck& check) {
+// A key that the repository's key check refuses, or a check that cannot be
+// used, is said once: every file after the first meets the same.
+GitFilter::Outcome GitFilter::RefuseForTheKey(const Request& request, RepositoryKey::Standing standing) {
+    if (refusedKey_++ > 0) return Outcome::Refused;
+    const std::string done = request.command == Command::Clean ? "not enciphered: " : "not deciphered: ";
+    if (standing == RepositoryKey::Standing::Wrong)
+        messages_.FileError(ShownName(request.path),
+                            done + "the key is not this repository's: it fails the key check in " +
+                                std::string(kKeyCheckFileName) +
+                                ". No file is enciphered or deciphered with it: give the right key (-k KEYFILE or "
+                                "CIPHORA_KEY in filter.ciphora.process)");
+    else
+        messages_.FileError(ShownName(request.path), done + "the key check in " + std::string(kKeyCheckFileName) +
+                                                         " cannot be used: " + key_->Refusal() +
+                                                         ". No file is enciphered or deciphered until it can");
+    return Outcome::Refused;
+}
+
+GitFilter::Outcome GitFilter::Judge(const Request& request, const PassReport& report, const CipherTextCheck& check,
+                                    bool judgeText) {
     const std::string name = ShownName(request.path);
     if (!check.Sound()) {
         const auto& deviation = check.FirstDeviation();
@@ -191,12 +228,11 @@ GitFilter::Outcome GitFilter::Judge(const Request& request, const PassReport& re
                                                  : std::string()));
         return Outcome::Refused;
     }
-    const std::optional<std::string> shortText = ShortText(spool_);
-    if (checkText_ && (!report.text.looksLikeText || (shortText && !ShortTextHoldsUp(*shortText)))) {
+    if (judgeText && !LooksLikeText(report, spool_)) {
         // A wrong key leaves every file so: what to do is said once.
         if (notLikeText_++ == 0)
             messages_.FileError(name, "not deciphered: it does not look like text; " +
-                                          WhyNotTextWords(Judged(report, *key_)) +
+                                          WhyNotTextWords(Judged(report, key_->Key())) +
                                           ". No file is written with it: give the right key (-k KEYFILE or "
                                           "CIPHORA_KEY in filter.ciphora.process) and check the files out again");
         return Outcome::Refused;
@@ -262,6 +298,9 @@ RunStatus GitFilter::Serve() {
     }
     if (notLikeText_ > 1)
         messages_.Error(std::to_string(notLikeText_) + " files not deciphered, as they did not look like text");
+    if (refusedKey_ > 1)
+        messages_.Error(std::to_string(refusedKey_) +
+                        " files refused, as the key check refuses the key or cannot be used");
     return status_;
 }
 

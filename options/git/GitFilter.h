@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PacketLine.h"
+#include "RepositoryKey.h"
 #include "Spool.h"
 #include "cipher/CipherKernel.h"
 #include "cipher/CipherTextCheck.h"
@@ -25,16 +26,20 @@ namespace ciphora {
 // each result is held (Spool: in memory, a large one in a scratch file)
 // until it is complete. A blob whose start holds what no cipher text holds
 // was committed without the filter, and is checked out as it stands, with
-// a warning. A smudged file's plain text goes out only when the blob
-// was sound cipher text and what it deciphers to looks like text; anything
-// else is answered "status=error" with nothing of it sent, and git stops or
-// goes on as filter.<driver>.required says.
+// a warning. Where the repository keeps a key check, a key that fails it
+// enciphers and deciphers nothing, and with one that passes it every sound
+// cipher blob is deciphered, binary or text. Without one, a smudged file's
+// plain text goes out only when the blob was sound cipher text and what it
+// deciphers to looks like text. Anything else is answered "status=error"
+// with nothing of it sent, and git stops or goes on as
+// filter.<driver>.required says. The key check itself passes unchanged.
 class GitFilter {
 public:
     // `key`: none when none could be had, and every file is refused.
-    // `checkText`: whether a smudged file must look like text.
+    // `checkText`: whether a smudged file must look like text when the
+    // repository has no key check. `readCheck`: the repository's key check.
     GitFilter(PacketReader& in, PacketWriter& out, const std::optional<CipherKey>& key, bool checkText,
-              Messages& messages);
+              Messages& messages, RepositoryKey::CheckReader readCheck);
 
     // Serves git until it closes the conversation. Fails with FileRefused
     // when a file was refused, InputUnreadable when the conversation broke,
@@ -54,20 +59,24 @@ private:
     // The next request's list; nothing once git has closed the conversation.
     std::optional<Request> NextRequest();
     Outcome Convert(const Request& request, PacketContent& content);
+    // Answers the content as it came.
+    Outcome Unchanged(std::string_view held, PacketContent& rest);
     Outcome PassThrough(const Request& request, std::string_view held, PacketContent& rest);
-    Outcome Judge(const Request& request, const PassReport& report, const CipherTextCheck& check);
+    Outcome RefuseForTheKey(const Request& request, RepositoryKey::Standing standing);
+    Outcome Judge(const Request& request, const PassReport& report, const CipherTextCheck& check, bool judgeText);
     void AnswerDone();
     void AnswerRefused();
 
     PacketReader& in_;
     PacketWriter& out_;
-    std::optional<CipherKey> key_;
+    std::optional<RepositoryKey> key_;
     std::optional<CipherKernel> kernel_;
     bool checkText_;
     Messages& messages_;
     Spool spool_;
     std::vector<char> held_;         // room for the start of a file's content
     std::uint64_t notLikeText_ = 0;  // files refused as a wrong key would leave them
+    std::uint64_t refusedKey_ = 0;   // files refused as the key check refuses the key
     RunStatus status_;
 };
 

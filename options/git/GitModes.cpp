@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "GitFilter.h"
+#include "KeyCheck.h"
 #include "PacketLine.h"
+#include "RepositoryKey.h"
 #include "Spool.h"
 #include "cipher/CipherTextCheck.h"
 #include "options/KeySource.h"
@@ -51,7 +53,9 @@ RunStatus RunGitFilter(const Options& options, Messages& messages) {
     });
     StreamSink sink(SystemFile::StandardOutput());
     PacketWriter out(sink);
-    GitFilter filter(in, out, key, !options.noCheck, messages);
+    // git starts its filter at the top of the work tree, where the key check is.
+    GitFilter filter(in, out, key, !options.noCheck, messages,
+                     [] { return ReadKeyCheckFile(std::string(kKeyCheckFileName)); });
     RunStatus status;
     if (!key) status.Fail(Failure::Key);
     // The files are refused one by one, so that git says which.
@@ -99,16 +103,22 @@ public:
             return Failed(Failure::CommandLine);
         }
         std::string keyWords;
+        std::optional<CipherKey> key;
         if (options_.keyFile) {
-            if (!ObtainKey(options_, messages_, false)) return Failed(Failure::Key);
+            key = ObtainKey(options_, messages_, false);
+            if (!key) return Failed(Failure::Key);
             const std::string keyPath = std::filesystem::absolute(*options_.keyFile).lexically_normal().string();
             keyWords = " -k " + ShellQuoted(keyPath);
             WarnOfAKeyInTheWorkTree(keyPath, *top);
         } else if (!KeyGiven(options_)) {
-            messages_.Caution("no -k: the filter takes the key from CIPHORA_KEY, which git's environment must hold");
-        } else if (!ObtainKey(options_, messages_, false)) {
-            return Failed(Failure::Key);
+            messages_.Caution(
+                "no -k: the filter takes the key from CIPHORA_KEY, which git's environment must hold; without a key "
+                "no key check is made or tested");
+        } else {
+            key = ObtainKey(options_, messages_, false);
+            if (!key) return Failed(Failure::Key);
         }
+        if (key && !KeepKeyCheck(*key, *top)) return status_;
         const std::string program = ShellQuoted(ProgramPath());
         if (!Configure("filter.ciphora.process", program + " --git-filter" + keyWords) ||
             !Configure("filter.ciphora.required", "true") ||
@@ -143,6 +153,56 @@ private:
             return false;
         }
         Say("git config " + name + " " + ShellQuoted(value));
+        return true;
+    }
+
+    // The key must pass the repository's key check, in the work tree or, in
+    // a clone not checked out yet, in HEAD; where there is none, a check of
+    // the key is written, to be committed with the files.
+    bool KeepKeyCheck(const CipherKey& key, const std::string& top) {
+        const std::string path = top + "/" + std::string(kKeyCheckFileName);
+        std::optional<std::string> text;
+        try {
+            text = ReadKeyCheckFile(path);
+        } catch (const RuntimeError& error) {
+            messages_.Error("cannot read " + ShownName(path) + ": " + error.SystemText());
+            status_.Fail(Failure::InputUnreadable);
+            return false;
+        }
+        const std::string inHead = "HEAD:" + std::string(kKeyCheckFileName);
+        if (!text && AskGit({"rev-parse", "-q", "--verify", inHead})) text = AskGit({"cat-file", "blob", inHead});
+        if (!text) return WriteKeyCheck(key, path);
+        RepositoryKey repositoryKey(key, [&text] { return text; });
+        switch (repositoryKey.Look()) {
+            case RepositoryKey::Standing::Right:
+                Say(std::string(kKeyCheckFileName) + ": the key passes the repository's key check");
+                return true;
+            case RepositoryKey::Standing::Wrong:
+                messages_.Error("the key is not this repository's: it fails the key check in " +
+                                std::string(kKeyCheckFileName) + "; nothing was set up");
+                break;
+            default:
+                messages_.Error("the key check in " + std::string(kKeyCheckFileName) +
+                                " cannot be used: " + repositoryKey.Refusal() + "; nothing was set up");
+                break;
+        }
+        status_.Fail(Failure::Key);
+        return false;
+    }
+
+    bool WriteKeyCheck(const CipherKey& key, const std::string& path) {
+        try {
+            OutputFile output(path);
+            output.Sink().Write(KeyCheckText(MakeKeyCheck(key)));
+            output.Commit();
+        } catch (const RuntimeError& error) {
+            messages_.Error("cannot write " + ShownName(path) + ": " + error.SystemText());
+            status_.Fail(Failure::OutputUnwritten);
+            return false;
+        }
+        Say(std::string(kKeyCheckFileName) +
+            ": a check of the key, for the filter to tell it from a wrong one; "
+            "commit it with the files");
         return true;
     }
 
@@ -301,7 +361,8 @@ public:
             PassInput input(cipherPath, true);
             const PassReport report = RunPass(CipherKernel(DefaultSubstitutionTables(), key), Direction::Decipher,
                                               {input.Source(), input.Positioned(), plain, &plain}, {});
-            if (!report.text.looksLikeText) return "it does not decipher to text; " + WhyNotTextWords(Judged(report, key));
+            if (!report.text.looksLikeText)
+                return "it does not decipher to text; " + WhyNotTextWords(Judged(report, key));
         }
         SystemFile file = SystemFile::CreateExclusively(path_);
         created_ = true;

@@ -102,8 +102,8 @@ KeyCheckReading Refused(std::string refusal) { return {std::nullopt, std::move(r
 
 RepositoryKeyCheck MakeKeyCheck(const CipherKey& key, std::uint32_t iterations) {
     if (iterations == 0 || iterations > kKeyCheckMostIterations)
-        throw RuntimeError(kInvalidProcedureCall, "a key check takes 1 to " +
-                                                      std::to_string(kKeyCheckMostIterations) + " iterations");
+        throw RuntimeError(kInvalidProcedureCall,
+                           "a key check takes 1 to " + std::to_string(kKeyCheckMostIterations) + " iterations");
     RepositoryKeyCheck check;
     check.iterations = iterations;
     FillFromSystemRandom(check.salt.data(), check.salt.size());
@@ -125,6 +125,8 @@ std::string KeyCheckText(const RepositoryKeyCheck& check) {
 }
 
 KeyCheckReading ReadKeyCheck(std::string_view text) {
+    if (text.size() > kLongestKeyCheck)
+        return Refused("the key check is longer than any key check (" + std::to_string(kLongestKeyCheck) + " bytes)");
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     std::optional<std::string_view> checkLine;
     // Lines end with LF, CR LF or CR, as key files may; the empty lines

@@ -32,6 +32,8 @@ inline constexpr std::uint32_t kKeyCheckIterations = 600000;
 // a committed file must not hold up every git command for hours.
 inline constexpr std::uint32_t kKeyCheckMostIterations = 100000000;
 inline constexpr std::size_t kKeyCheckSaltLength = 16;
+// A check is a few lines; a file much longer is not one.
+inline constexpr std::size_t kLongestKeyCheck = 4096;
 
 struct RepositoryKeyCheck {
     std::uint32_t iterations = kKeyCheckIterations;
@@ -57,8 +59,8 @@ std::string KeyCheckText(const RepositoryKeyCheck& check);
 // Reads a key check's text as people and their editors may leave it: a
 // UTF-8 byte-order mark, CR LF or CR line ends, blank lines, comment lines
 // (starting with '#'), blanks around and between the fields, hex digits in
-// either case. Exactly one check line; the refusal says what is wrong with
-// anything else.
+// either case. Exactly one check line, and no more than kLongestKeyCheck
+// bytes in all; the refusal says what is wrong with anything else.
 KeyCheckReading ReadKeyCheck(std::string_view text);
 
 // Whether `key` is the key that `check` was made of. Takes the check's

@@ -40,7 +40,7 @@ for n in $(seq 1 300); do
 done
 echo "not enciphered" > texts/readme.md
 
-same_tree() { diff -r -x .git -x .gitattributes "$1" "$2" > /dev/null; }
+same_tree() { diff -r -x .git -x .gitattributes -x .ciphora "$1" "$2" > /dev/null; }
 
 # Every blob of a *.txt path at REV is ciphora -e of the file in FOLDER.
 blobs_are_cipher_text() {
@@ -79,12 +79,20 @@ check ".gitattributes keeps its lines and gets *.txt" \
 (cd repo && "$ciphora" --git-setup -q -k ../key '*.txt' 'notes/*.log')
 check "setup again adds only what is missing" \
   test "$(cat repo/.gitattributes)" = $'keep me\n*.txt filter=ciphora diff=ciphora merge=ciphora -text\nnotes/*.log filter=ciphora diff=ciphora merge=ciphora -text'
+check "setup writes a key check" grep -q '^pbkdf2-sha256 600000 [0-9a-f]\{32\} [0-9a-f]\{64\}$' repo/.ciphora
+check_made=$(cat repo/.ciphora)
+(cd repo && "$ciphora" --git-setup -q -k ../key)
+check "and keeps it when the key passes it" test "$(cat repo/.ciphora)" = "$check_made"
+check "setup refuses a key that fails it" sh -c "cd repo && ! '$ciphora' --git-setup -k ../wrong.key 2> ../setup.err"
+check "and says why" grep -q "the key is not this repository's: it fails the key check in .ciphora" setup.err
+check "and changes nothing" test "$(git -C repo config filter.ciphora.process)" = "$ciphora --git-filter -k $work/key"
 
 # add and commit many files.
 cp -r texts/. repo/
 git -C repo add -A && git -C repo commit -qm texts
 check "commit holds ciphora -e of every text" blobs_are_cipher_text repo HEAD repo
 check "other files are kept as they are" test "$(git -C repo cat-file blob HEAD:readme.md)" = "not enciphered"
+check "the key check is committed as it stands" test "$(git -C repo cat-file blob HEAD:.ciphora)" = "$check_made"
 check "status is clean after add" test -z "$(git -C repo status --porcelain)"
 
 # A fresh clone with the filter, and one without.
@@ -154,17 +162,48 @@ check "shown in plain text" grep -qx 'first line, across' clone/short.txt
 check "between markers" grep -q '^>>>>>>> theirs' clone/short.txt
 git -C clone merge --abort
 
-# A wrong key: each file refused, nothing of it in the work tree.
+# A wrong key, given by hand where setup refuses it: the key check refuses
+# it before anything is deciphered or enciphered with it.
 git clone -q --no-checkout repo wrong
-(cd wrong && "$ciphora" --git-setup -q -k ../wrong.key)
+check "setup in a clone refuses a key that fails the check in HEAD" \
+  sh -c "cd wrong && ! '$ciphora' --git-setup -q -k ../wrong.key 2>/dev/null"
+check "and sets nothing up" test -z "$(git -C wrong config filter.ciphora.process)"
+(cd wrong && "$ciphora" --git-setup -q -k ../key)
+git -C wrong config filter.ciphora.process "$ciphora --git-filter -k $work/wrong.key"
 check "a required filter stops the checkout" sh -c "! git -C wrong checkout -q main 2>/dev/null"
 check "and no text was written" test -z "$(find wrong -name '*.txt' -size +0 -print -quit)"
 git -C wrong config filter.ciphora.required false
 rm -rf wrong/* && git -C wrong checkout -q -f main 2> wrong.err
-check "the key's advice is said once" test "$(grep -c 'check the files out again' wrong.err)" = 1
-check "the files refused are counted" grep -q 'files not deciphered' wrong.err
-check "every text was refused" grep -q '^ciphora: 30[0-9] files not deciphered' wrong.err
-check "what git wrote instead is the cipher text it keeps" blobs_are_work_tree wrong
+check "the key check's refusal is said once" test "$(grep -c 'fails the key check' wrong.err)" = 1
+check "every text was refused" grep -q '^ciphora: 30[0-9] files refused, as the key check refuses the key' wrong.err
+check "what git wrote instead is what it keeps" blobs_are_work_tree wrong
+git -C wrong config filter.ciphora.required true
+echo "written with the wrong key" > wrong/new.txt
+check "a wrong key commits nothing" sh -c "! git -C wrong add new.txt 2>/dev/null"
+check "and stages nothing" test -z "$(git -C wrong diff --cached --name-only)"
+
+# A repository set up before the key check: a wrong key is told by what it
+# deciphers to.
+git init -q unchecked && (cd unchecked && "$ciphora" --git-setup -q -k ../key) && rm unchecked/.ciphora
+cp -r texts/notes unchecked/ && git -C unchecked add -A && git -C unchecked commit -qm notes
+git clone -q --no-checkout unchecked unchecked-wrong
+(cd unchecked-wrong && "$ciphora" --git-setup -q -k ../wrong.key && rm .ciphora)
+git -C unchecked-wrong config filter.ciphora.required false
+git -C unchecked-wrong checkout -q -f main 2> unchecked.err
+check "without a key check the key's advice is said once" test "$(grep -c 'check the files out again' unchecked.err)" = 1
+check "and every text was refused" grep -q '^ciphora: 300 files not deciphered' unchecked.err
+check "what git wrote instead is the cipher text it keeps" blobs_are_work_tree unchecked-wrong
+(cd unchecked && "$ciphora" --git-setup -q -k ../key)
+check "setup adds a key check to such a repository" test -s unchecked/.ciphora
+
+# A binary file under the pattern: every clone with the key checks it out.
+python3 -c "import sys, random; sys.stdout.buffer.write(random.Random(5).randbytes(5000))" > repo/picture.txt
+git -C repo add picture.txt && git -C repo commit -qm "a picture"
+git clone -q --no-checkout repo binary && (cd binary && "$ciphora" --git-setup -q -k ../key)
+check "a clone checks a binary file under the pattern out" git -C binary checkout -q main
+check "byte for byte" cmp -s repo/picture.txt binary/picture.txt
+check "from cipher text" blobs_are_cipher_text repo HEAD repo
+git -C repo rm -q picture.txt && git -C repo commit -qm "no picture"
 
 # A blob that is no cipher text (a text committed without the filter).
 plain_blob=$(git -C repo hash-object -w --no-filters "$work/texts/utf8.txt")
@@ -188,6 +227,7 @@ for form in per-file process; do
   git init -q "$form" && (cd "$form" && "$ciphora" --git-setup -q -k ../key)
   cp -r texts/. "$form/"
 done
+cp per-file/.ciphora process/.ciphora
 git -C per-file config --unset filter.ciphora.process
 git -C per-file config filter.ciphora.clean "$ciphora -e -q -k $work/key"
 git -C per-file config filter.ciphora.smudge "$ciphora -d -q -k $work/key"

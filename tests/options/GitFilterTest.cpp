@@ -7,6 +7,7 @@
 
 #include "cipher/CipherKey.h"
 #include "options/git/GitFilter.h"
+#include "options/git/KeyCheck.h"
 #include "options/git/PacketLine.h"
 #include "options/git/Spool.h"
 #include "tests/common/KeyedCipher.h"
@@ -139,6 +140,7 @@ TEST(Spool, HoldsInMemoryThenInAScratchFileAndGivesEveryByteBack) {
 struct Request {
     std::string command;
     std::string content;
+    std::string path = "dir/a file.txt";
 };
 
 struct Answer {
@@ -153,8 +155,12 @@ struct Conversation {
     RunStatus status;
 };
 
+// A repository without a key check.
+std::optional<std::string> NoKeyCheck() { return std::nullopt; }
+
 Conversation Converse(const std::optional<CipherKey>& key, const std::vector<Request>& requests,
-                      const std::vector<std::string>& offered = {"clean", "smudge", "delay"}) {
+                      const std::vector<std::string>& offered = {"clean", "smudge", "delay"},
+                      const RepositoryKey::CheckReader& readCheck = NoKeyCheck) {
     StringSink toFilter;
     PacketWriter git(toFilter);
     git.Text("git-filter-client");
@@ -164,7 +170,7 @@ Conversation Converse(const std::optional<CipherKey>& key, const std::vector<Req
     git.FlushPacket();
     for (const Request& request : requests) {
         git.Text("command=" + request.command);
-        git.Text("pathname=dir/a file.txt");
+        git.Text("pathname=" + request.path);
         git.Text("ref=refs/heads/main");
         git.FlushPacket();
         git.Data(request.content.data(), request.content.size());
@@ -177,7 +183,7 @@ Conversation Converse(const std::optional<CipherKey>& key, const std::vector<Req
     PacketWriter out(fromFilter);
     Messages messages(std::nullopt, true);
     Conversation conversation;
-    conversation.status = GitFilter(in, out, key, true, messages).Serve();
+    conversation.status = GitFilter(in, out, key, true, messages, readCheck).Serve();
 
     PacketReader answers(ReadingFrom(fromFilter.text, 1 << 16));
     const auto list = [&answers] {
@@ -294,6 +300,64 @@ TEST(GitFilter, WhatWasNeverEncipheredIsCheckedOutAsItStands) {
     }
 }
 
+// With a key check in the repository nothing is guessed: the right key
+// deciphers whatever it enciphered, binary or text, and a wrong one
+// enciphers and deciphers nothing at all.
+TEST(GitFilter, TheRepositorysKeyCheckDecidesWhereTheTextWasGuessedAt) {
+    const CipherKey key = *ParsePaddedKeyText(testing::kTestKey);
+    const CipherKey wrong = *ParsePaddedKeyText("118032209004188");
+    const std::string checkText = KeyCheckText(MakeKeyCheck(key, 1000));
+    int reads = 0;
+    const auto readCheck = [&]() -> std::optional<std::string> {
+        ++reads;
+        return checkText;
+    };
+    const std::string binary("\x89PNG\r\n\x1a\n\0\0\x01\x02\x7f\xff", 14);
+    const std::string letter = "A letter\n";
+    const std::vector<Request> requests = {
+        {"smudge", testing::Enciphered(binary)}, {"clean", binary},
+        {"smudge", testing::Enciphered(letter)}, {"smudge", "a plain text, committed without the filter\n"},
+        {"clean", checkText, ".ciphora"},        {"smudge", checkText, ".ciphora"},
+    };
+
+    const Conversation right = Converse(key, requests, {"clean", "smudge"}, readCheck);
+    ASSERT_EQ(right.answers.size(), requests.size());
+    const std::string expected[] = {binary,    testing::Enciphered(binary),
+                                    letter,    "a plain text, committed without the filter\n",
+                                    checkText, checkText};
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(right.answers[i].status, kSuccess) << i;
+        EXPECT_EQ(right.answers[i].content, expected[i]) << i;
+    }
+    EXPECT_EQ(right.status.Status(), kExitDone);
+    EXPECT_EQ(reads, 1) << "the check is read once for the whole run";
+
+    // The key check refuses a wrong key, which would pass for the right one
+    // on the letter's guess.
+    const Conversation wrongKey = Converse(wrong, requests, {"clean", "smudge"}, readCheck);
+    const std::vector<std::string> wrongKeyStatus[] = {kError, kError, kError, kSuccess, kSuccess, kSuccess};
+    for (std::size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(wrongKey.answers[i].status, wrongKeyStatus[i]) << i;
+    EXPECT_EQ(wrongKey.status.Status(), StatusOf(Failure::FileRefused));
+
+    // A check that cannot be used vouches for no key.
+    const Conversation unusable = Converse(key, {{"clean", letter}, {"smudge", testing::Enciphered(letter)}},
+                                           {"clean", "smudge"}, [] { return std::optional<std::string>("scrypt 1"); });
+    EXPECT_EQ(unusable.answers[0].status, kError);
+    EXPECT_EQ(unusable.answers[1].status, kError);
+
+    // Until a fresh clone has written the check, files are judged as before.
+    int looks = 0;
+    const auto checkComesSecond = [&]() -> std::optional<std::string> {
+        return ++looks == 1 ? std::nullopt : std::optional<std::string>(checkText);
+    };
+    const Conversation clone =
+        Converse(key, {{"smudge", testing::Enciphered(letter)}, {"smudge", testing::Enciphered(binary)}}, {"smudge"},
+                 checkComesSecond);
+    EXPECT_EQ(clone.answers[0].content, letter);
+    EXPECT_EQ(clone.answers[1].content, binary);
+    EXPECT_EQ(looks, 2);
+}
+
 TEST(GitFilter, EndsWhenTheConversationBreaks) {
     const CipherKey key = *ParsePaddedKeyText(testing::kTestKey);
     const std::pair<std::string, std::string> cases[] = {
@@ -308,7 +372,7 @@ TEST(GitFilter, EndsWhenTheConversationBreaks) {
         PacketReader in(ReadingFrom(input, 10));
         PacketWriter out(answers);
         Messages messages(std::nullopt, true);
-        const RunStatus status = GitFilter(in, out, key, true, messages).Serve();
+        const RunStatus status = GitFilter(in, out, key, true, messages, NoKeyCheck).Serve();
         EXPECT_EQ(status.Status(), StatusOf(Failure::InputUnreadable)) << what;
     }
 }

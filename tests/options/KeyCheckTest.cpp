@@ -66,10 +66,8 @@ TEST(KeyCheck, TheTextIsItsExplanationThenOneCheckLine) {
     EXPECT_EQ(text.find('\r'), std::string::npos);
     const std::size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
     ASSERT_GT(lastLine, 0u) << "no explanation before the check";
-    for (std::size_t at = 0; at < lastLine; at = text.find('\n', at) + 1)
-        EXPECT_EQ(text.substr(at, 2), "# ") << text;
-    EXPECT_TRUE(std::regex_match(text.substr(lastLine),
-                                 std::regex("pbkdf2-sha256 1000 [0-9a-f]{32} [0-9a-f]{64}\n")))
+    for (std::size_t at = 0; at < lastLine; at = text.find('\n', at) + 1) EXPECT_EQ(text.substr(at, 2), "# ") << text;
+    EXPECT_TRUE(std::regex_match(text.substr(lastLine), std::regex("pbkdf2-sha256 1000 [0-9a-f]{32} [0-9a-f]{64}\n")))
         << text;
 }
 
@@ -98,10 +96,12 @@ TEST(KeyCheck, NoCheckIsMadeWithACountThatWouldBeRefused) {
 
 // One check, made elsewhere, in the forms editors and people leave it in.
 TEST(KeyCheck, AFixedCheckTellsTheRightKeyInEveryFormItMayTake) {
-    const std::string check = "pbkdf2-sha256 1000 5c0f3a9e1d27b4806e9f12ab34cd56ef "
-                              "9cba1c210e5aa1e74914a3c3b136fce4b41c2cbec3b1b85d9fd98236d9b0813e";
-    const std::string upper = "pbkdf2-sha256 1000 5C0F3A9E1D27B4806E9F12AB34CD56EF "
-                              "9CBA1C210E5AA1E74914A3C3B136FCE4B41C2CBEC3B1B85D9FD98236D9B0813E";
+    const std::string check =
+        "pbkdf2-sha256 1000 5c0f3a9e1d27b4806e9f12ab34cd56ef "
+        "9cba1c210e5aa1e74914a3c3b136fce4b41c2cbec3b1b85d9fd98236d9b0813e";
+    const std::string upper =
+        "pbkdf2-sha256 1000 5C0F3A9E1D27B4806E9F12AB34CD56EF "
+        "9CBA1C210E5AA1E74914A3C3B136FCE4B41C2CBEC3B1B85D9FD98236D9B0813E";
     const std::string texts[] = {
         std::string(kFixedCheck),
         check,
@@ -128,8 +128,9 @@ TEST(KeyCheck, AFixedCheckTellsTheRightKeyInEveryFormItMayTake) {
 }
 
 TEST(KeyCheck, TheCountMayBeAnythingFromOneToTheMost) {
-    const std::string rest = " 5c0f3a9e1d27b4806e9f12ab34cd56ef "
-                             "9cba1c210e5aa1e74914a3c3b136fce4b41c2cbec3b1b85d9fd98236d9b0813e\n";
+    const std::string rest =
+        " 5c0f3a9e1d27b4806e9f12ab34cd56ef "
+        "9cba1c210e5aa1e74914a3c3b136fce4b41c2cbec3b1b85d9fd98236d9b0813e\n";
     EXPECT_EQ(Read("pbkdf2-sha256 1" + rest).iterations, 1u);
     EXPECT_EQ(Read("pbkdf2-sha256 100000000" + rest).iterations, 100000000u);
 }
@@ -172,6 +173,7 @@ TEST(KeyCheck, AnythingElseIsRefusedWithItsReason) {
         {"pbkdf2-sha256 1000 " + salt + " " + hash + "a", "hash must be 64 hexadecimal digits, not 65"},
         {"pbkdf2-sha256 1000 " + salt + " " + hash.substr(0, 63) + "z", "hash is not hexadecimal"},
         {"pbkdf2-sha256 1000 " + hash + " " + salt, "salt must be 32 hexadecimal digits, not 64"},
+        {good + std::string(kLongestKeyCheck, '#'), "longer than any key check (4096 bytes)"},
         // A NUL is no blank: it stays inside its field.
         {"pbkdf2-sha256 1000" + std::string(1, '\0') + " " + salt + " " + hash, "iterations must be a number"},
     };

@@ -46,6 +46,9 @@ check "libciphora-dev holds the header, the link, the static library, CMake and 
 check "libciphora-dev needs this very libciphora1" \
   sh -c "dpkg-deb -f '$work'/packages/libciphora-dev_*.deb Depends | grep -q 'libciphora1 (= $version)'"
 check "ciphora depends on the C++ runtime" sh -c "dpkg-deb -f '$work'/packages/ciphora_*.deb Depends | grep -q 'libstdc++6'"
+check "ciphora depends on libcrypto, which checks a repository's key" \
+  sh -c "dpkg-deb -f '$work'/packages/ciphora_*.deb Depends | grep -q 'libssl3'"
+check "libciphora1 does not" sh -c "! dpkg-deb -f '$work'/packages/libciphora1_*.deb Depends | grep -q 'libssl'"
 if [[ -n $architecture ]]; then
   for deb in "$work"/packages/*.deb; do
     check "$(basename "$deb") is for $architecture" test "$(dpkg-deb -f "$deb" Architecture)" = "$architecture"
