@@ -21,6 +21,7 @@ enum LongOnly : int {
     kGitSetupOption,
     kGitTextconvOption,
     kGitMergeOption,
+    kGitCheckOption,
 };
 constexpr option kLongOptions[] = {
     {"encrypt", no_argument, nullptr, 'e'},
@@ -31,6 +32,7 @@ constexpr option kLongOptions[] = {
     {"git-setup", no_argument, nullptr, kGitSetupOption},
     {"git-textconv", no_argument, nullptr, kGitTextconvOption},
     {"git-merge", no_argument, nullptr, kGitMergeOption},
+    {"git-check", no_argument, nullptr, kGitCheckOption},
     {"in-place", no_argument, nullptr, 'i'},
     {"force", no_argument, nullptr, 'f'},
     {"keep", no_argument, nullptr, kKeepOption},
@@ -65,7 +67,8 @@ bool Ciphers(const Options& options) {
 
 bool ServesGit(const Options& options) {
     return options.action == Options::Action::GitFilter || options.action == Options::Action::GitSetup ||
-           options.action == Options::Action::GitTextconv || options.action == Options::Action::GitMerge;
+           options.action == Options::Action::GitTextconv || options.action == Options::Action::GitMerge ||
+           options.action == Options::Action::GitCheck;
 }
 
 // What the options of git's modes cannot mean together.
@@ -148,6 +151,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             case kGitSetupOption:
             case kGitTextconvOption:
             case kGitMergeOption:
+            case kGitCheckOption:
             case 'h':
             case 'V': {
                 const Options::Action chosen = found == 'e'                  ? Options::Action::Encipher
@@ -158,12 +162,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
                                                : found == kGitSetupOption    ? Options::Action::GitSetup
                                                : found == kGitTextconvOption ? Options::Action::GitTextconv
                                                : found == kGitMergeOption    ? Options::Action::GitMerge
+                                               : found == kGitCheckOption    ? Options::Action::GitCheck
                                                : found == 'h'                ? Options::Action::Help
                                                                              : Options::Action::Version;
                 if (!choose(chosen))
                     return Refused(
                         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, "
-                        "-h and -V");
+                        "--git-check, -h and -V");
                 if (found == kNewKeyOption) options.newKeyFile = optarg;
                 break;
             }
@@ -207,6 +212,7 @@ std::string HelpText() {
            "       ciphora --git-filter [-k KEYFILE] [--no-check] git's filter process\n"
            "       ciphora --git-textconv [-k KEYFILE] FILE       show FILE for git diff\n"
            "       ciphora --git-merge [-k KEYFILE] BASE OURS THEIRS N  merge for git\n"
+           "       ciphora --git-check [-k KEYFILE] [REV...]     guard a repository\n"
            "       ciphora ENC<key> | DENC<key>   input.txt and output.txt beside ciphora\n"
            "\n"
            "Enciphers a text into three-digit codes, twenty to a line, or deciphers\n"
@@ -224,6 +230,8 @@ std::string HelpText() {
            "                        smudge deciphers; a file not sound is refused\n"
            "      --git-textconv    show FILE for git diff: cipher text deciphered\n"
            "      --git-merge       merge the texts of three cipher texts into OURS\n"
+           "      --git-check       list each file of REV (HEAD) under a ciphora pattern\n"
+           "                        that is not cipher text, for a server or CI\n"
            "  -k, --key-file FILE   read the key from FILE (\"-\": standard input, when\n"
            "                        INPUT is a file)\n"
            "  -o, --output FILE     write FILE instead of standard output: a file\n"

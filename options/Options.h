@@ -19,6 +19,7 @@ namespace ciphora {
 //   ciphora --git-setup [-k KEYFILE] [PATTERN...]
 //   ciphora --git-textconv [-k KEYFILE] FILE
 //   ciphora --git-merge [-k KEYFILE] BASE OURS THEIRS MARKER_SIZE
+//   ciphora --git-check [-k KEYFILE] [REV...]
 //   ciphora -h|--help,  ciphora -V|--version
 struct Options {
     enum class Action {
@@ -30,12 +31,13 @@ struct Options {
         GitSetup,
         GitTextconv,
         GitMerge,
+        GitCheck,
         Help,
         Version,
     };
     Action action = Action::Help;
     std::string input = "-";            // "-": standard input
-    std::vector<std::string> inputs;    // every operand, for -i and -t; the patterns of --git-setup
+    std::vector<std::string> inputs;    // every operand, for -i and -t; the patterns of --git-setup, the revisions of --git-check
     std::optional<std::string> output;  // none: standard output
     std::optional<std::string> keyFile;
     std::optional<std::string> logFile;

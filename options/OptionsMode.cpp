@@ -124,6 +124,7 @@ RunStatus Run(const Options& options, Messages& messages) {
         case Options::Action::GitSetup: return RunGitSetup(options, messages);
         case Options::Action::GitTextconv: return RunGitTextconv(options, messages);
         case Options::Action::GitMerge: return RunGitMerge(options, messages);
+        case Options::Action::GitCheck: return RunGitCheck(options, messages);
         case Options::Action::Encipher:
         case Options::Action::Decipher: {
             if (options.inPlace) return RunInPlace(options, messages);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,26 @@ void EndAsTheReaderLeft();
 // The path of the running program's executable, absolute.
 std::string ProgramPath();
 
+// What a program run writes on its standard output, as it comes.
+using OutputTaker = std::function<void(const char* data, std::size_t size)>;
+
 // Runs a program looked up on the search path: `arguments` begin with its
 // name. Standard input and standard error are the caller's; standard output
-// is caught into `output` when one is given. Returns the program's exit
-// status (128 + the signal's number when a signal ended it); raises
-// RuntimeError when it cannot be started.
-int RunProgram(const std::vector<std::string>& arguments, std::string* output = nullptr);
+// is handed to `takeOutput` when there is one, else it is the caller's too.
+// Returns the program's exit status (128 + the signal's number when a signal
+// ended it); raises RuntimeError when it cannot be started. What
+// `takeOutput` raises ends the program's output; the program is waited for,
+// and the exception passed on.
+int RunProgram(const std::vector<std::string>& arguments, const OutputTaker& takeOutput);
+
+// The same, standard output caught into `output` when one is given.
+inline int RunProgram(const std::vector<std::string>& arguments, std::string* output = nullptr) {
+    if (output == nullptr) return RunProgram(arguments, OutputTaker());
+    return RunProgram(arguments, [output](const char* data, std::size_t size) { output->append(data, size); });
+}
+
+// Sets a variable of this process's environment, which the programs it runs
+// inherit; an empty value removes it.
+void SetInheritedVariable(const std::string& name, const std::string& value);
 
 }  // namespace ciphora

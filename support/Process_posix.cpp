@@ -85,7 +85,30 @@ struct SpawnSettings {
 
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& arguments, std::string* output) {
+namespace {
+
+// Hands everything the descriptor gives to `take`, up to its end.
+void ReadAll(int descriptor, const OutputTaker& take) {
+    std::array<char, 1 << 16> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer.data(), buffer.size());
+        if (got > 0)
+            take(buffer.data(), static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+}
+
+int Wait(pid_t child, const std::string& name) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) throw FileError(errno, name);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& arguments, const OutputTaker& takeOutput) {
     std::vector<std::string> copies(arguments);
     std::vector<char*> argv;
     argv.reserve(copies.size() + 1);
@@ -93,7 +116,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::string* output) {
     argv.push_back(nullptr);
     std::optional<Pipe> caught;
     SpawnSettings settings;
-    if (output != nullptr) {
+    if (takeOutput) {
         caught.emplace();
         posix_spawn_file_actions_adddup2(&settings.actions, caught->ends[1], STDOUT_FILENO);
     }
@@ -103,19 +126,21 @@ int RunProgram(const std::vector<std::string>& arguments, std::string* output) {
         throw FileError(error, arguments.front());
     if (caught) {
         caught->Close(1);
-        std::array<char, 4096> buffer{};
-        for (;;) {
-            const ssize_t got = ::read(caught->ends[0], buffer.data(), buffer.size());
-            if (got > 0)
-                output->append(buffer.data(), static_cast<std::size_t>(got));
-            else if (got == 0 || errno != EINTR)
-                break;
+        try {
+            ReadAll(caught->ends[0], takeOutput);
+        } catch (...) {
+            // The program's next write fails, and it ends.
+            caught->Close(0);
+            Wait(child, arguments.front());
+            throw;
         }
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) throw FileError(errno, arguments.front());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return Wait(child, arguments.front());
+}
+
+void SetInheritedVariable(const std::string& name, const std::string& value) {
+    if ((value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1)) != 0)
+        throw FileError(errno, name);
 }
 
 }  // namespace ciphora

@@ -82,7 +82,7 @@ private:
 
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& arguments, std::string* output) {
+int RunProgram(const std::vector<std::string>& arguments, const OutputTaker& takeOutput) {
     std::wstring commandLine;
     for (const std::string& argument : arguments)
         commandLine += (commandLine.empty() ? L"" : L" ") + Quoted(Utf16(argument));
@@ -90,7 +90,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::string* output) {
     OwnedHandle writing;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    if (output != nullptr) {
+    if (takeOutput) {
         SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         if (!::CreatePipe(reading.Out(), writing.Out(), &inherited, 0))
             throw FileError(static_cast<long>(::GetLastError()), arguments.front());
@@ -101,21 +101,38 @@ int RunProgram(const std::vector<std::string>& arguments, std::string* output) {
         startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     }
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, output != nullptr, 0, nullptr, nullptr,
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, takeOutput ? TRUE : FALSE, 0, nullptr, nullptr,
                           &startup, &started))
         throw FileError(static_cast<long>(::GetLastError()), arguments.front());
     ::CloseHandle(started.hThread);
+    OwnedHandle process;
+    *process.Out() = started.hProcess;
     writing.Close();
-    if (output != nullptr) {
-        char buffer[4096];
+    if (takeOutput) {
+        std::vector<char> buffer(std::size_t{1} << 16);
         DWORD got = 0;
-        while (::ReadFile(reading.Get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) output->append(buffer, got);
+        try {
+            while (::ReadFile(reading.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+                   got > 0)
+                takeOutput(buffer.data(), got);
+        } catch (...) {
+            // The program's next write fails, and it ends.
+            reading.Close();
+            ::WaitForSingleObject(process.Get(), INFINITE);
+            throw;
+        }
     }
-    ::WaitForSingleObject(started.hProcess, INFINITE);
+    ::WaitForSingleObject(process.Get(), INFINITE);
     DWORD status = 0;
-    ::GetExitCodeProcess(started.hProcess, &status);
-    ::CloseHandle(started.hProcess);
+    ::GetExitCodeProcess(process.Get(), &status);
     return static_cast<int>(status);
+}
+
+void SetInheritedVariable(const std::string& name, const std::string& value) {
+    const std::wstring wideName = Utf16(name);
+    const std::wstring wideValue = Utf16(value);
+    if (!::SetEnvironmentVariableW(wideName.c_str(), value.empty() ? nullptr : wideValue.c_str()))
+        throw FileError(static_cast<long>(::GetLastError()), name);
 }
 
 }  // namespace ciphora

@@ -34,4 +34,11 @@ RunStatus RunGitTextconv(const Options& options, Messages& messages);
 // OURS stays as it was when a version cannot be deciphered.
 RunStatus RunGitMerge(const Options& options, Messages& messages);
 
+// --git-check [REV...]: for a server or CI, in any repository, bare ones
+// included. Lists every file of each revision (HEAD by default) that the
+// revision's own .gitattributes gives the ciphora filter and whose blob is
+// not sound cipher text, and a key check there that cannot be used; with a
+// key, also a key that fails the key check. Fails when it listed anything.
+RunStatus RunGitCheck(const Options& options, Messages& messages);
+
 }  // namespace ciphora

@@ -214,6 +214,19 @@ check "a blob that is no cipher text is checked out as it stands" cmp -s repo/pl
 check "with one warning naming it" test "$(grep -c '^ciphora: warning: plain.txt: checked out as it stands' plain.err)" = 1
 check "its history shows in git log -p" sh -c "git -C repo log -p -- plain.txt | grep -qF -- \"+\$(head -n 1 '$work/texts/utf8.txt')\""
 
+# --git-check, the guard for a server or CI, on a bare repository.
+git clone -q --bare repo server.git
+check "--git-check passes a repository of cipher text" sh -c "cd server.git && '$ciphora' --git-check -q HEAD~1"
+check "and with the key" sh -c "cd server.git && '$ciphora' --git-check -q -k ../key HEAD~1"
+check "but not with a wrong one" sh -c "cd server.git && ! '$ciphora' --git-check -q -k ../wrong.key HEAD~1 2> ../guard.err"
+check "which it says" grep -q "^ciphora: HEAD~1:.ciphora: the key fails this key check" guard.err
+check "--git-check fails on a plain commit" sh -c "cd server.git && ! '$ciphora' --git-check HEAD > ../guard.out 2> ../guard.err"
+check "and names the file" test "$(cat guard.err)" = "ciphora: HEAD:plain.txt: not cipher text: it holds what no cipher text holds, so it was committed without the filter"
+check "and counts" grep -qx "HEAD: 1 of [0-9]* files under a ciphora pattern is not sound cipher text" guard.out
+check "an unknown revision fails" sh -c "cd server.git && ! '$ciphora' --git-check -q no-such-branch 2> ../guard.err"
+check "and is said" grep -q "^ciphora: no-such-branch: not a revision" guard.err
+check "and leaves no index behind" test -z "$(find server.git -name 'ciphora-check-*')"
+
 # No key at all: said once, and git adds nothing.
 git init -q nokey && (cd nokey && "$ciphora" --git-setup -q -k ../key 2>/dev/null)
 git -C nokey config filter.ciphora.process "$ciphora --git-filter"

@@ -58,9 +58,9 @@ TEST(ParseOptions, RefusesWhatItCannotRead) {
         {{"-e", "-k"}, "option -k needs a value"},
         {{"-e", "--output"}, "option --output needs a value"},
         {{"-e", "-d"},
-         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, -h and -V"},
+         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, --git-check, -h and -V"},
         {{"-e", "--git-filter"},
-         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, -h and -V"},
+         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, --git-check, -h and -V"},
         {{"-q"}, "say -e to encipher or -d to decipher"},
         {{"-e", "a", "b"}, "one input at most; -i enciphers or deciphers many files in place"},
         // The key is never an option's value.
@@ -85,6 +85,8 @@ TEST(ParseOptions, ReadsGitsModesAndRefusesWhatGitCannotGiveThem) {
         {{"--git-setup", "-k", "my.key", "*.txt", "notes/**"}, A::GitSetup},
         {{"--git-textconv", "/tmp/XYZ_a.txt"}, A::GitTextconv},
         {{"--git-merge", "-k", "my.key", ".merge_file_a", ".merge_file_b", ".merge_file_c", "7"}, A::GitMerge},
+        {{"--git-check"}, A::GitCheck},
+        {{"--git-check", "-k", "my.key", "main", "refs/tags/v1"}, A::GitCheck},
     };
     for (const auto& [arguments, action] : read) {
         const ParsedOptions parsed = ParseOptions(arguments);
