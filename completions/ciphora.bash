@@ -2,7 +2,7 @@
 
 _ciphora() {
     local cur=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD-1]}
-    local options='-e --encrypt -d --decrypt -t --test --new-key --git-filter --git-setup --git-textconv --git-merge
+    local options='-e --encrypt -d --decrypt -t --test --new-key --git-filter --git-setup --git-textconv --git-merge --git-check
         -i --in-place -f --force --keep
         -r --recursive -x --one-file-system --no-check -S --suffix -k --key-file -o --output -q --quiet --log -h --help -V --version'
     COMPREPLY=()

@@ -8,6 +8,7 @@ complete -c ciphora -l git-filter -d "Serve git as its long-running filter"
 complete -c ciphora -l git-setup -d 'Keep files enciphered in this git repository'
 complete -c ciphora -l git-textconv -d 'Show FILE in plain text for git diff'
 complete -c ciphora -l git-merge -d 'Merge three enciphered versions for git'
+complete -c ciphora -l git-check -d 'List files under a ciphora pattern that are not cipher text'
 complete -c ciphora -s i -l in-place -d 'Write each FILE beside itself'
 complete -c ciphora -s f -l force -d 'Replace an existing target (with -i)'
 complete -c ciphora -l keep -d 'Keep the source (with -i)'

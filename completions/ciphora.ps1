@@ -12,6 +12,7 @@ Register-ArgumentCompleter -Native -CommandName ciphora, ciphora.exe -ScriptBloc
         '--git-setup' = 'keep files enciphered in this git repository'
         '--git-textconv' = 'show FILE in plain text for git diff'
         '--git-merge' = 'merge three enciphered versions for git'
+        '--git-check' = 'list files under a ciphora pattern that are not cipher text'
         '-i' = 'write each FILE beside itself'; '--in-place' = 'write each FILE beside itself'
         '-f' = 'replace an existing target'; '--force' = 'replace an existing target'
         '--keep' = 'keep the source'
