@@ -27,9 +27,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # cross compiler reads, the target's configuration in /usr/include/<triple>,
 # which it does not (support/ adds it), and the library in /usr/lib/<triple>.
 # So it is named where it lies; FindOpenSSL says when it is not there.
-set(CIPHORA_CROSS_MULTIARCH_INCLUDE_DIR /usr/include/${CIPHORA_CROSS_TRIPLE})
+if(NOT CIPHORA_MULTIARCH_TRIPLE)
+  set(CIPHORA_MULTIARCH_TRIPLE ${CIPHORA_CROSS_TRIPLE})
+endif()
+set(CIPHORA_CROSS_MULTIARCH_INCLUDE_DIR /usr/include/${CIPHORA_MULTIARCH_TRIPLE})
 set(OPENSSL_INCLUDE_DIR /usr/include CACHE PATH "OpenSSL's headers")
-set(OPENSSL_CRYPTO_LIBRARY /usr/lib/${CIPHORA_CROSS_TRIPLE}/libcrypto.so CACHE FILEPATH
+set(OPENSSL_CRYPTO_LIBRARY /usr/lib/${CIPHORA_MULTIARCH_TRIPLE}/libcrypto.so CACHE FILEPATH
   "The target's libcrypto (libssl-dev:${CIPHORA_DEBIAN_ARCHITECTURE})")
 
 # Building needs no emulator; running the tests does. The emulated loader
@@ -43,5 +46,5 @@ set(OPENSSL_CRYPTO_LIBRARY /usr/lib/${CIPHORA_CROSS_TRIPLE}/libcrypto.so CACHE F
 find_program(CIPHORA_CROSS_EMULATOR NAMES ${CIPHORA_CROSS_QEMU} ${CIPHORA_CROSS_QEMU}-static)
 if(CIPHORA_CROSS_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CIPHORA_CROSS_EMULATOR} -L ${CIPHORA_CROSS_SYSROOT}
-    -E LD_LIBRARY_PATH=${CIPHORA_CROSS_SYSROOT}/lib:/usr/lib/${CIPHORA_CROSS_TRIPLE})
+    -E LD_LIBRARY_PATH=${CIPHORA_CROSS_SYSROOT}/lib:/usr/lib/${CIPHORA_MULTIARCH_TRIPLE})
 endif()

@@ -9,6 +9,8 @@
 # described command line looks for its files beside the executable.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CIPHORA_CROSS_TRIPLE i686-linux-gnu)
+# Debian's multiarch folders name the architecture, not the processor.
+set(CIPHORA_MULTIARCH_TRIPLE i386-linux-gnu)
 set(CIPHORA_CROSS_QEMU qemu-i386)
 set(CIPHORA_DEBIAN_ARCHITECTURE i386)
 include(${CMAKE_CURRENT_LIST_DIR}/DebianCross.cmake)

@@ -27,7 +27,8 @@ git ls-files '*.py' | xargs /usr/bin/python3 -m pyflakes
 echo "== clang-tidy"
 export WINEDEBUG=-all WINEPREFIX="$root/build-windows/wine"
 cmake --preset release >/dev/null
-run-clang-tidy -quiet -j "$(nproc)" -p build "^$root/(support|cipher|main|library|legacy|bench|benchmarks|tests)/"
+run-clang-tidy -quiet -j "$(nproc)" -p build \
+  "^$root/(text|cipher|support|pass|library|options|legacy|testbench|programs|benchmarks|tests)/"
 
 cmake --preset fuzz -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 run-clang-tidy -quiet -j "$(nproc)" -p build-fuzz "^$root/fuzz/"
@@ -40,7 +41,9 @@ run-clang-tidy -quiet -j "$(nproc)" -p build-windows -extra-arg=--target=x86_64-
   "-extra-arg=-isystem$mingw_cxx/backward" "^$root/(support|legacy|tests)/.*_windows\.cpp"
 
 # The NEON kernel, checked as clang would compile it for ARM64.
-scripts/install-deps.sh g++-aarch64-linux-gnu
+source scripts/architectures.sh
+# shellcheck disable=SC2046 # one package a word
+scripts/install-deps.sh "$(cross_compiler arm64)" $(target_libraries arm64)
 cmake --preset arm64 -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 run-clang-tidy -quiet -j "$(nproc)" -p build-arm64 -extra-arg=--target=aarch64-linux-gnu "^$root/cipher/kernels/NeonKernel\.cpp"
 echo "lint: no findings"

@@ -83,15 +83,15 @@ std::string ReadHex(std::string_view field, std::span<unsigned char> bytes, cons
 
 // Reads the count of iterations; the refusal, empty when it reads.
 std::string ReadIterations(std::string_view field, std::uint32_t& iterations) {
-    const std::string outOfRange = "the key check's iterations must be a number from 1 to " +
-                                   std::to_string(kKeyCheckMostIterations) + ", not " + Quoted(field);
     std::uint64_t value = 0;
+    bool number = !field.empty();
     for (const char c : field) {
-        if (c < '0' || c > '9') return outOfRange;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > kKeyCheckMostIterations) return outOfRange;
+        number = number && c >= '0' && c <= '9' && value <= kKeyCheckMostIterations;
+        if (number) value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
-    if (value == 0) return outOfRange;
+    if (!number || value == 0 || value > kKeyCheckMostIterations)
+        return "the key check's iterations must be a number from 1 to " + std::to_string(kKeyCheckMostIterations) +
+               ", not " + Quoted(field);
     iterations = static_cast<std::uint32_t>(value);
     return {};
 }

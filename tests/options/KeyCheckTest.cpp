@@ -111,12 +111,12 @@ TEST(KeyCheck, AFixedCheckTellsTheRightKeyInEveryFormItMayTake) {
         "\xEF\xBB\xBF# ciphora key check\n" + check + "\n",
         "\n\n# one\n\n  # two, indented\n" + check + "\n\n# after\n",
         "\t " + check + " \t\n",
-        "pbkdf2-sha256\t1000   5c0f3a9e1d27b4806e9f12ab34cd56ef \t "
-        "9cba1c210e5aa1e74914a3c3b136fce4b41c2cbec3b1b85d9fd98236d9b0813e\n",
+        std::string("pbkdf2-sha256\t1000   5c0f3a9e1d27b4806e9f12ab34cd56ef \t ") +
+            "9cba1c210e5aa1e74914a3c3b136fce4b41c2cbec3b1b85d9fd98236d9b0813e\n",
         upper + "\n",
         // Leading zeros count nothing.
-        "pbkdf2-sha256 0001000 5c0f3a9e1d27b4806e9f12ab34cd56ef "
-        "9cba1c210e5aa1e74914a3c3b136fce4b41c2cbec3b1b85d9fd98236d9b0813e\n",
+        std::string("pbkdf2-sha256 0001000 5c0f3a9e1d27b4806e9f12ab34cd56ef ") +
+            "9cba1c210e5aa1e74914a3c3b136fce4b41c2cbec3b1b85d9fd98236d9b0813e\n",
     };
     for (const std::string& text : texts) {
         const KeyCheckReading reading = ReadKeyCheck(text);
