@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "GitCommand.h"
 #include "GitModes.h"
 #include "KeyCheck.h"
 #include "RepositoryKey.h"
@@ -28,21 +29,7 @@ namespace {
 // within what every system takes.
 constexpr std::size_t kFilesPerCommand = 200;
 
-// git's answer whole; nothing when git failed.
-std::optional<std::string> Ask(const std::vector<std::string>& arguments) {
-    std::string output;
-    std::vector<std::string> command{"git"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    if (RunProgram(command, &output) != 0) return std::nullopt;
-    return output;
-}
-
 std::string Files(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
-
-std::string WithoutLineEnd(std::string text) {
-    while (text.ends_with('\n') || text.ends_with('\r')) text.pop_back();
-    return text;
-}
 
 // The fields of git's -z output.
 std::vector<std::string_view> SplitAtNul(std::string_view text) {
@@ -65,7 +52,7 @@ struct TreeFile {
 // The regular files of `tree` (not links or submodules, which no filter
 // touches).
 std::vector<TreeFile> FilesOf(const std::string& tree) {
-    const std::optional<std::string> listing = Ask({"ls-tree", "-r", "-l", "-z", "--full-tree", tree});
+    const std::optional<std::string> listing = GitOutput({"ls-tree", "-r", "-l", "-z", "--full-tree", tree});
     if (!listing) throw RuntimeError(kDeviceIoError, "git ls-tree failed");
     std::vector<TreeFile> files;
     for (const std::string_view entry : SplitAtNul(*listing)) {
@@ -95,7 +82,7 @@ public:
             name += "0123456789abcdef"[byte >> 4], name += "0123456789abcdef"[byte & 15];
         path_ = gitDirectory + "/ciphora-check-" + name + ".index";
         SetInheritedVariable("GIT_INDEX_FILE", path_);
-        if (!Ask({"read-tree", tree})) {
+        if (!GitOutput({"read-tree", tree})) {
             Remove();
             throw RuntimeError(kDeviceIoError, "git read-tree failed");
         }
@@ -123,7 +110,7 @@ std::set<std::string> FilteredPaths(const std::vector<TreeFile>& files) {
         std::vector<std::string> command{"check-attr", "--cached", "-z", "filter", "--"};
         for (std::size_t i = first; i < files.size() && i < first + kFilesPerCommand; ++i)
             command.push_back(files[i].path);
-        const std::optional<std::string> answer = Ask(command);
+        const std::optional<std::string> answer = GitOutput(command);
         if (!answer) throw RuntimeError(kDeviceIoError, "git check-attr failed");
         const std::vector<std::string_view> fields = SplitAtNul(*answer);
         for (std::size_t i = 0; i + 2 < fields.size(); i += 3)  // path, attribute, value
@@ -198,7 +185,7 @@ public:
     RunStatus Run() {
         std::optional<std::string> gitDirectory;
         try {
-            gitDirectory = Ask({"rev-parse", "--absolute-git-dir"});
+            gitDirectory = AskGit({"rev-parse", "--absolute-git-dir"});
         } catch (const RuntimeError& error) {
             messages_.Error("cannot run git: " + error.SystemText());
             return Failed(Failure::CommandLine);
@@ -214,7 +201,7 @@ public:
         const std::vector<std::string> revisions =
             options_.inputs.empty() ? std::vector<std::string>{"HEAD"} : options_.inputs;
         try {
-            for (const std::string& revision : revisions) CheckRevision(WithoutLineEnd(*gitDirectory), revision);
+            for (const std::string& revision : revisions) CheckRevision(*gitDirectory, revision);
         } catch (const RuntimeError& error) {
             messages_.Error("cannot check: " + error.SystemText());
             status_.Fail(Failure::InputUnreadable);
@@ -228,22 +215,20 @@ private:
         return status_;
     }
 
-    void Say(const std::string& line) const {
-        if (!options_.quiet) static_cast<void>(std::fputs((line + "\n").c_str(), stdout));
-    }
+    void Say(const std::string& line) const { SayDone(options_, line); }
 
     void CheckRevision(const std::string& gitDirectory, const std::string& revision) {
         const std::optional<std::string> tree =
-            Ask({"rev-parse", "-q", "--verify", "--end-of-options", revision + "^{tree}"});
+            AskGit({"rev-parse", "-q", "--verify", "--end-of-options", revision + "^{tree}"});
         if (!tree) {
             messages_.FileError(revision, "not a revision of this repository");
             status_.Fail(Failure::InputMissing);
             return;
         }
-        const std::vector<TreeFile> files = FilesOf(WithoutLineEnd(*tree));
+        const std::vector<TreeFile> files = FilesOf(*tree);
         std::set<std::string> filtered;
         {
-            const TreeIndex index(gitDirectory, WithoutLineEnd(*tree));
+            const TreeIndex index(gitDirectory, *tree);
             filtered = FilteredPaths(files);
         }
         std::vector<const TreeFile*> checked;

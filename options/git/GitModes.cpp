@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GitCommand.h"
 #include "GitFilter.h"
 #include "KeyCheck.h"
 #include "PacketLine.h"
@@ -76,16 +77,6 @@ std::string ShellQuoted(const std::string& word) {
     return quoted + "'";
 }
 
-// git's answer, its line end taken off; nothing when git failed.
-std::optional<std::string> AskGit(const std::vector<std::string>& arguments) {
-    std::string output;
-    std::vector<std::string> command{"git"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    if (RunProgram(command, &output) != 0) return std::nullopt;
-    while (output.ends_with('\n') || output.ends_with('\r')) output.pop_back();
-    return output;
-}
-
 class Setup {
 public:
     Setup(const Options& options, Messages& messages) : options_(options), messages_(messages) {}
@@ -142,9 +133,7 @@ private:
         return status_;
     }
 
-    void Say(const std::string& line) const {
-        if (!options_.quiet) static_cast<void>(std::fputs((line + "\n").c_str(), stdout));
-    }
+    void Say(const std::string& line) const { SayDone(options_, line); }
 
     bool Configure(const std::string& name, const std::string& value) {
         const std::optional<std::string> done = AskGit({"config", "--local", name, value});

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "options/Options.h"
+
+namespace ciphora {
+
+// What the git modes share: asking git, and saying what they did.
+
+// git's answer on standard output, whole; nothing when git failed. Raises
+// RuntimeError when git cannot be started.
+std::optional<std::string> GitOutput(const std::vector<std::string>& arguments);
+
+// The same, its line end taken off.
+std::optional<std::string> AskGit(const std::vector<std::string>& arguments);
+
+// A line of what a mode did, on standard output, unless -q.
+void SayDone(const Options& options, const std::string& line);
+
+}  // namespace ciphora
