@@ -37,7 +37,7 @@ struct Options {
     };
     Action action = Action::Help;
     std::string input = "-";            // "-": standard input
-    std::vector<std::string> inputs;    // every operand, for -i and -t; the patterns of --git-setup, the revisions of --git-check
+    std::vector<std::string> inputs;    // every operand: files, --git-setup patterns, --git-check revisions
     std::optional<std::string> output;  // none: standard output
     std::optional<std::string> keyFile;
     std::optional<std::string> logFile;

@@ -172,5 +172,4 @@ void RemoveFile(const std::string& path);
 // limit as far as the system lets it.
 std::size_t OpenFilesAllowed();
 
-
 }  // namespace ciphora

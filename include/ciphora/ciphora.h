@@ -246,8 +246,8 @@ CIPHORA_API int ciphora_check(const char* text, size_t size, ciphora_check_resul
  * cipher text, 40 code(s)", "not sound: line 2, column 7: ..."), with what
  * it deciphers to when judgement is not null. Written as
  * ciphora_judgement_warnings writes. */
-CIPHORA_API int ciphora_check_report(const ciphora_check_result* result, const ciphora_judgement* judgement,
-                                     char* out, size_t capacity, size_t* needed);
+CIPHORA_API int ciphora_check_report(const ciphora_check_result* result, const ciphora_judgement* judgement, char* out,
+                                     size_t capacity, size_t* needed);
 
 /* A text checked in pieces of any size: the result is the one-call result
  * for the whole. */

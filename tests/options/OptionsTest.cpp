@@ -58,9 +58,11 @@ TEST(ParseOptions, RefusesWhatItCannotRead) {
         {{"-e", "-k"}, "option -k needs a value"},
         {{"-e", "--output"}, "option --output needs a value"},
         {{"-e", "-d"},
-         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, --git-check, -h and -V"},
+         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, --git-check, -h "
+         "and -V"},
         {{"-e", "--git-filter"},
-         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, --git-check, -h and -V"},
+         "choose one of -e, -d, -t, --new-key, --git-filter, --git-setup, --git-textconv, --git-merge, --git-check, -h "
+         "and -V"},
         {{"-q"}, "say -e to encipher or -d to decipher"},
         {{"-e", "a", "b"}, "one input at most; -i enciphers or deciphers many files in place"},
         // The key is never an option's value.
