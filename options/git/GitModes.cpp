@@ -271,10 +271,50 @@ bool HoldsCipherText(const std::string& path) {
     return check.Sound() && check.Codes() > 0;
 }
 
-void CopyToStandardOutput(const std::string& path, StreamSink& output) {
+// git takes a file for binary when its first 8000 bytes hold a NUL; with a
+// textconv it leaves that to the textconv.
+constexpr std::size_t kBinaryProbe = 8000;
+
+// What git diff shows of a binary file instead of its bytes, as git would
+// say "Binary files differ": one line that changes whenever the file does,
+// with its size and a fingerprint (64-bit FNV-1a) of its bytes.
+class BinaryFileLine {
+public:
+    void Feed(const char* data, std::size_t size) {
+        size_ += size;
+        for (std::size_t i = 0; i < size; ++i)
+            fingerprint_ = (fingerprint_ ^ static_cast<unsigned char>(data[i])) * 0x100000001b3;
+    }
+    std::string Line() const {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fingerprint_));
+        return "Binary file: " + std::to_string(size_) + " bytes, fingerprint " + hex + "\n";
+    }
+
+private:
+    std::uint64_t size_ = 0;
+    std::uint64_t fingerprint_ = 0xcbf29ce484222325;
+};
+
+// The file as it stands, or its binary file line when git would call it binary.
+void ShowAsItStands(const std::string& path, StreamSink& output) {
     StreamSource source(SystemFile::OpenForReading(path));
     std::vector<char> buffer(std::size_t{1} << 16);
-    while (const std::size_t got = source.Read(buffer.data(), buffer.size())) output.Write(buffer.data(), got);
+    std::size_t start = 0;
+    while (start < kBinaryProbe)
+        if (const std::size_t got = source.Read(buffer.data() + start, kBinaryProbe - start))
+            start += got;
+        else
+            break;
+    if (std::string_view(buffer.data(), start).find('\0') == std::string_view::npos) {
+        output.Write(buffer.data(), start);
+        while (const std::size_t got = source.Read(buffer.data(), buffer.size())) output.Write(buffer.data(), got);
+        return;
+    }
+    BinaryFileLine binary;
+    binary.Feed(buffer.data(), start);
+    while (const std::size_t got = source.Read(buffer.data(), buffer.size())) binary.Feed(buffer.data(), got);
+    output.Write(binary.Line());
 }
 
 }  // namespace
@@ -286,7 +326,7 @@ RunStatus RunGitTextconv(const Options& options, Messages& messages) {
     StreamSink output(SystemFile::StandardOutput());
     try {
         if (!HoldsCipherText(path)) {
-            CopyToStandardOutput(path, output);
+            ShowAsItStands(path, output);
             output.Close();
             return status;
         }
@@ -299,13 +339,19 @@ RunStatus RunGitTextconv(const Options& options, Messages& messages) {
         Spool plain;
         const PassReport report = RunPass(CipherKernel(DefaultSubstitutionTables(), *key), Direction::Decipher,
                                           {input.Source(), input.Positioned(), plain, &plain}, {});
+        const Decipherment decipherment = Judged(report, *key);
         if (report.text.looksLikeText) {
             plain.Replay(std::size_t{1} << 16,
                          [&output](const char* data, std::size_t size) { output.Write(data, size); });
+        } else if (decipherment.LooksLikeBinaryData()) {
+            BinaryFileLine binary;
+            plain.Replay(std::size_t{1} << 16,
+                         [&binary](const char* data, std::size_t size) { binary.Feed(data, size); });
+            output.Write(binary.Line());
         } else {
             messages.Caution(name + ": shown as cipher text: what it deciphers to does not look like text; " +
-                             WhyNotTextWords(Judged(report, *key)));
-            CopyToStandardOutput(path, output);
+                             WhyNotTextWords(decipherment));
+            ShowAsItStands(path, output);
         }
         output.Close();
     } catch (const WriteFailure& failure) {

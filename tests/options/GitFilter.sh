@@ -40,6 +40,14 @@ for n in $(seq 1 300); do
 done
 echo "not enciphered" > texts/readme.md
 
+# The 64-bit FNV-1a of FILE's bytes, in hexadecimal.
+fnv1a() {
+  python3 -c "import sys
+h = 0xcbf29ce484222325
+for byte in open(sys.argv[1], 'rb').read(): h = ((h ^ byte) * 0x100000001b3) % 2**64
+print('%016x' % h)" "$1"
+}
+
 same_tree() { diff -r -x .git -x .gitattributes -x .ciphora "$1" "$2" > /dev/null; }
 
 # Every blob of a *.txt path at REV is ciphora -e of the file in FOLDER.
@@ -203,6 +211,11 @@ git clone -q --no-checkout repo binary && (cd binary && "$ciphora" --git-setup -
 check "a clone checks a binary file under the pattern out" git -C binary checkout -q main
 check "byte for byte" cmp -s repo/picture.txt binary/picture.txt
 check "from cipher text" blobs_are_cipher_text repo HEAD repo
+python3 -c "import sys, random; sys.stdout.buffer.write(random.Random(6).randbytes(5001))" > repo/picture.txt
+check "its diff says that a binary file changed, not its bytes" \
+  test "$(git -C repo diff picture.txt | grep '^[-+]B')" = "$(printf -- '-Binary file: 5000 bytes, fingerprint %s\n+Binary file: 5001 bytes, fingerprint %s' \
+    "$(fnv1a binary/picture.txt)" "$(fnv1a repo/picture.txt)")"
+git -C repo checkout -q -- picture.txt
 git -C repo rm -q picture.txt && git -C repo commit -qm "no picture"
 
 # A blob that is no cipher text (a text committed without the filter).
