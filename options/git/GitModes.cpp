@@ -115,7 +115,7 @@ public:
             !Configure("filter.ciphora.required", "true") ||
             !Configure("diff.ciphora.textconv", program + " --git-textconv" + keyWords) ||
             !Configure("merge.ciphora.name", "ciphora: the deciphered texts merged") ||
-            !Configure("merge.ciphora.driver", program + " --git-merge" + keyWords + " %O %A %B %L"))
+            !Configure("merge.ciphora.driver", program + " --git-merge" + keyWords + " %O %A %B %L %X %Y %S"))
             return Failed(Failure::OutputUnwritten);
         const std::string attributes = *top + "/.gitattributes";
         if (!std::filesystem::exists(attributes) && AskGit({"rev-parse", "-q", "--verify", "HEAD:.gitattributes"})) {
@@ -416,6 +416,20 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The name of a side in the conflict markers: git 2.44 and later hand the
+// driver the names it gives its own markers (the branch, HEAD); older ones
+// leave the placeholder as it stands.
+std::string MarkerName(const Options& options, std::size_t operand, const std::string& placeholder,
+                       const std::string& otherwise) {
+    if (options.inputs.size() <= operand) return otherwise;
+    const std::string& name = options.inputs[operand];
+    return name.empty() || name == placeholder ? otherwise : name;
+}
+
+}  // namespace
+
 RunStatus RunGitMerge(const Options& options, Messages& messages) {
     RunStatus status;
     const std::string& base = options.inputs[0];
@@ -440,8 +454,10 @@ RunStatus RunGitMerge(const Options& options, Messages& messages) {
                 return status;
             }
         }
-        const int merged = RunProgram({"git", "merge-file", "--marker-size=" + markerSize, "-L", "ours", "-L", "base",
-                                       "-L", "theirs", oursText.Path(), baseText.Path(), theirsText.Path()});
+        const int merged =
+            RunProgram({"git", "merge-file", "--marker-size=" + markerSize, "-L", MarkerName(options, 4, "%X", "ours"),
+                        "-L", MarkerName(options, 6, "%S", "base"), "-L", MarkerName(options, 5, "%Y", "theirs"),
+                        oursText.Path(), baseText.Path(), theirsText.Path()});
         if (merged < 0 || merged > 127) {
             messages.Error("git merge-file failed (status " + std::to_string(merged) + ")");
             status.Fail(Failure::OutputUnwritten);

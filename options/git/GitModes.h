@@ -25,12 +25,13 @@ RunStatus RunGitSetup(const Options& options, Messages& messages);
 // anything else shown as it stands.
 RunStatus RunGitTextconv(const Options& options, Messages& messages);
 
-// --git-merge BASE OURS THEIRS MARKER_SIZE: git's merge driver for files
-// kept enciphered. git merges what the repository keeps, and two changes to
-// one text change its cipher text from the first of them on, so that any two
-// would conflict there: the three versions are deciphered, merged as texts
-// by git merge-file, and the result, conflict markers and all, enciphered
-// into OURS. Exits 0 when the texts merged cleanly, 1 when they conflict;
+// --git-merge BASE OURS THEIRS MARKER_SIZE [OURS_NAME THEIRS_NAME BASE_NAME]:
+// git's merge driver for files kept enciphered. git merges what the
+// repository keeps, and two changes to one text change its cipher text from
+// the first of them on, so that any two would conflict there: the three
+// versions are deciphered, merged as texts by git merge-file, and the
+// result, conflict markers (with the names git hands, else ours and theirs)
+// and all, enciphered into OURS. Exits 0 when the texts merged cleanly, 1 when they conflict;
 // OURS stays as it was when a version cannot be deciphered.
 RunStatus RunGitMerge(const Options& options, Messages& messages);
 

@@ -170,6 +170,18 @@ check "shown in plain text" grep -qx 'first line, across' clone/short.txt
 check "between markers" grep -q '^>>>>>>> theirs' clone/short.txt
 git -C clone merge --abort
 
+# The sides' names in the markers, where git hands them (2.44 and later; an
+# older git leaves the placeholders as they stand).
+for side in base ours theirs; do
+  printf 'first line, %s\nsecond line\n' "$side" | "$ciphora" -e -q -k key -o "merge-$side"
+done
+cp merge-ours merge-ours-again
+check "a conflict with git's names" sh -c "! '$ciphora' --git-merge -k key merge-base merge-ours merge-theirs 7 HEAD topic 'merged common ancestors'"
+check "is marked with them" test "$("$ciphora" -d -q -k key merge-ours | grep '^[<>]')" = $'<<<<<<< HEAD\n>>>>>>> topic'
+"$ciphora" --git-merge -k key merge-base merge-ours-again merge-theirs 7 %X %Y %S
+check "and without them with ours and theirs" \
+  test "$("$ciphora" -d -q -k key merge-ours-again | grep '^[<>]')" = $'<<<<<<< ours\n>>>>>>> theirs'
+
 # A wrong key, given by hand where setup refuses it: the key check refuses
 # it before anything is deciphered or enciphered with it.
 git clone -q --no-checkout repo wrong

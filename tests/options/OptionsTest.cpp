@@ -87,6 +87,9 @@ TEST(ParseOptions, ReadsGitsModesAndRefusesWhatGitCannotGiveThem) {
         {{"--git-setup", "-k", "my.key", "*.txt", "notes/**"}, A::GitSetup},
         {{"--git-textconv", "/tmp/XYZ_a.txt"}, A::GitTextconv},
         {{"--git-merge", "-k", "my.key", ".merge_file_a", ".merge_file_b", ".merge_file_c", "7"}, A::GitMerge},
+        {{"--git-merge", ".merge_file_a", ".merge_file_b", ".merge_file_c", "7", "HEAD", "topic",
+          "merged common ancestors"},
+         A::GitMerge},
         {{"--git-check"}, A::GitCheck},
         {{"--git-check", "-k", "my.key", "main", "refs/tags/v1"}, A::GitCheck},
     };
@@ -105,7 +108,11 @@ TEST(ParseOptions, ReadsGitsModesAndRefusesWhatGitCannotGiveThem) {
         {{"--git-textconv"}, "--git-textconv takes one FILE, as git hands it"},
         {{"--git-textconv", "a", "b"}, "--git-textconv takes one FILE, as git hands it"},
         {{"--git-merge", "a", "b", "c"},
-         "--git-merge takes BASE OURS THEIRS MARKER_SIZE, as git hands them (%O %A %B %L)"},
+         "--git-merge takes BASE OURS THEIRS MARKER_SIZE [OURS_NAME THEIRS_NAME BASE_NAME], as git hands them (%O "
+         "%A %B %L %X %Y %S)"},
+        {{"--git-merge", "a", "b", "c", "7", "HEAD"},
+         "--git-merge takes BASE OURS THEIRS MARKER_SIZE [OURS_NAME THEIRS_NAME BASE_NAME], as git hands them (%O "
+         "%A %B %L %X %Y %S)"},
         {{"--git-setup", "--no-check"}, "--no-check goes with -d -i or --git-filter"},
         {{"--git-setup", "*.txt diff"},
          "a pattern for .gitattributes holds no blank, '#' or line break and does not start with '!'"},
