@@ -34,6 +34,9 @@ trap 'rm -rf "$work"' EXIT
 cp "$root/build/main/ciphora" "$work/"
 ciphora=$work/ciphora
 (umask 077 && printf '117032209004188\n' > "$work/key")
+# A key check of that key, as --git-setup writes it.
+git init -q "$work/setup" && (cd "$work/setup" && "$ciphora" --git-setup -q -k "$work/key")
+cp "$work/setup/.ciphora" "$work/key-check"
 export HOME=$work GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=bench GIT_AUTHOR_EMAIL=bench@example.org \
   GIT_COMMITTER_NAME=bench GIT_COMMITTER_EMAIL=bench@example.org
 unset CIPHORA_KEY
@@ -107,6 +110,10 @@ for round in $(seq 1 "$runs"); do
     source=$work/texts
     [[ $form == stored ]] && source=$work/enciphered
     cp -r "$source/." "$repo/"
+    # The repository's key check, committed with the texts: the filter hashes
+    # the key against it once per git command, and a fresh checkout writes it
+    # before the texts.
+    [[ $form == process ]] && cp "$work/key-check" "$repo/.ciphora"
     sync
     a=$(seconds git -C "$repo" add -A)
     git -C "$repo" commit -qm texts
