@@ -2,6 +2,7 @@
 program writes and reads."""
 import array
 import mmap
+import warnings
 
 import pytest
 
@@ -149,3 +150,78 @@ def test_version_is_the_projects():
     cmake = (ROOT / "CMakeLists.txt").read_text()
     assert f"project(Ciphora VERSION {ciphora.__version__} " in cmake
     assert ciphora._ciphora.library_version() == ciphora.__version__
+
+
+# ---- A wrong key, said ------------------------------------------------------
+
+MINUTES = b"Dear Bob,\r\nthe meeting moves to Thursday at ten; bring the minutes of the last one.\r\n" * 4
+WRONG_KEY = "118032209004188"
+
+
+def test_a_wrong_key_is_warned_of_in_the_programs_words(key):
+    cipher = ciphora.encipher(key, MINUTES)
+    with pytest.warns(ciphora.WrongKeyWarning) as warned:
+        garbage = ciphora.decipher(WRONG_KEY, cipher)
+    assert garbage != MINUTES
+    judgement = ciphora.Decipherer(WRONG_KEY)
+    judgement.feed(cipher)
+    with pytest.warns(ciphora.WrongKeyWarning):
+        judgement.finish()
+    assert str(warned[0].message) == "; ".join(judgement.judgement.warnings)
+    assert "key" in str(warned[0].message)
+    assert warned[0].filename == __file__, "the warning points at the caller"
+
+
+@pytest.mark.parametrize("plain", [MINUTES, b"", b"\x00\x01\x02\x03" * 300, SAMPLES[1]])
+def test_the_right_key_and_binary_data_are_not_warned_of(key, plain, recwarn):
+    assert ciphora.decipher(key, ciphora.encipher(key, plain)) == plain
+    assert not [w for w in recwarn if issubclass(w.category, ciphora.WrongKeyWarning)]
+
+
+def test_the_warning_can_be_made_an_error(key):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", ciphora.WrongKeyWarning)
+        with pytest.raises(ciphora.WrongKeyWarning):
+            ciphora.decipher(WRONG_KEY, ciphora.encipher(key, MINUTES))
+
+
+def test_a_file_read_with_a_wrong_key_warns_at_its_end(key, tmp_path):
+    path = tmp_path / "letter.txt.cph"
+    path.write_bytes(ciphora.encipher(key, MINUTES))
+    with ciphora.open(path, "rb", key=WRONG_KEY) as read:
+        read.read(10)
+        with pytest.warns(ciphora.WrongKeyWarning) as warned:
+            read.read()
+    assert warned[0].filename == __file__
+    with ciphora.open(path, "rb", key=WRONG_KEY) as read:
+        with pytest.warns(ciphora.WrongKeyWarning) as warned:
+            while read.read(7):
+                pass
+    assert warned[0].filename == __file__
+
+
+# ---- Like the standard library ----------------------------------------------
+
+
+def test_a_cipher_holds_its_key(key, tmp_path):
+    cipher = ciphora.Cipher(KEY_TEXT)
+    assert cipher.key == ciphora.parse_key(KEY_TEXT)
+    assert KEY_TEXT not in repr(cipher)
+    assert cipher.encipher(MINUTES) == ciphora.encipher(key, MINUTES)
+    assert cipher.decipher(cipher.encipher(MINUTES)) == MINUTES
+    encipherer = cipher.encipherer()
+    assert encipherer.feed(MINUTES) + encipherer.finish() == ciphora.encipher(key, MINUTES)
+    decipherer = cipher.decipherer()
+    assert decipherer.feed(ciphora.encipher(key, MINUTES)) + decipherer.finish() == MINUTES
+    with cipher.open(tmp_path / "a.cph", "wt", encoding="utf-8") as written:
+        written.write("Grüße\n")
+    with cipher.open(tmp_path / "a.cph", "rt", encoding="utf-8") as read:
+        assert read.read() == "Grüße\n"
+    with pytest.raises(ciphora.InvalidKeyError):
+        ciphora.Cipher("000032209004188")
+
+
+def test_a_key_is_made_of_its_digits_as_of_its_values():
+    assert ciphora.Key(KEY_TEXT) == ciphora.Key(bytes([117, 32, 209, 4, 188]))
+    with pytest.raises(ciphora.InvalidKeyError):
+        ciphora.Key("117")

@@ -62,8 +62,20 @@ def test_reading_in_pieces_lines_and_places(letter, key):
         assert file.read(2) == plain[5:7]
         with pytest.raises(io.UnsupportedOperation):
             file.write(b"x")
+        # As gzip's: the descriptor of the cipher text file beneath.
+        assert os.fstat(file.fileno()).st_ino == os.stat(letter).st_ino
+
+
+def test_writing_tells_its_position_in_the_plain_text(tmp_path, key):
+    with ciphora.open(tmp_path / "a.cph", "wb", key=key) as written:
+        assert written.tell() == 0
+        written.write(b"twelve bytes")
+        written.write(memoryview(b"and five"))
+        assert written.tell() == 20
         with pytest.raises(io.UnsupportedOperation):
-            file.fileno()
+            written.fileno()  # a temporary file until close()
+    with open(tmp_path / "b.cph", "wb") as target, ciphora.open(target, "wb", key=key) as written:
+        assert written.fileno() == target.fileno()
 
 
 @pytest.mark.parametrize("newline, lines", [

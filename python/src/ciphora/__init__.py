@@ -4,7 +4,7 @@ program, over its C library libciphora, in the manner of zlib and gzip.
     import ciphora
     key = ciphora.parse_key("117032209004188")      # or ciphora.new_key()
     cipher = ciphora.encipher(key, b"Dear Bob,\\r\\n")  # bytes, as the program writes them
-    plain = ciphora.decipher(key, cipher)
+    plain = ciphora.decipher(key, cipher)            # warns ciphora.WrongKeyWarning for a wrong key
     with ciphora.open("letter.txt.cph", "rt", key=key, encoding="utf-8") as f:
         text = f.read()
 
@@ -20,21 +20,23 @@ docs/bindings.md names each operation in C, JavaScript and Python.
 import warnings
 from typing import TYPE_CHECKING, Any
 
-from ._cipher import (CheckResult, Checker, Decipherer, Encipherer, Encoding, Judgement, Key, TextVerdict, check,
-                      decipher, decipher_file, encipher, encipher_file, judge_text, kernel_path, new_key, parse_key,
-                      read_key_file, write_key_file)
+from ._cipher import (CheckResult, Checker, Decipherer, Encipherer, Encoding, Judgement, Key, TextVerdict,
+                      WrongKeyWarning, check, decipher, decipher_file, encipher, encipher_file, judge_text, kernel_path,
+                      new_key, parse_key, read_key_file, write_key_file)
 from ._ciphora import (ArgumentError, CiphoraError, InputError, InvalidKeyError, NoCipherTextError, OutOfMemoryError,
                        OutputError, StateError)
 from ._ciphora import __version__
 from ._files import CiphoraFile, open
+from ._keyed import Cipher
 
 # open is exported as gzip exports it: ciphora.open() is the point of the
 # package. Nothing else here takes a built-in's name.
 __all__ = [
-    "ArgumentError", "CheckResult", "Checker", "CiphoraError", "CiphoraFile", "Decipherer", "Encipherer", "Encoding",
-    "InputError", "InvalidKeyError", "Judgement", "Key", "NoCipherTextError", "OutOfMemoryError", "OutputError",
-    "StateError", "TextVerdict", "__version__", "check", "decipher", "decipher_file", "encipher", "encipher_file",
-    "judge_text", "kernel_path", "new_key", "open", "parse_key", "read_key_file", "write_key_file",
+    "ArgumentError", "CheckResult", "Checker", "Cipher", "CiphoraError", "CiphoraFile", "Decipherer", "Encipherer",
+    "Encoding", "InputError", "InvalidKeyError", "Judgement", "Key", "NoCipherTextError", "OutOfMemoryError",
+    "OutputError", "StateError", "TextVerdict", "WrongKeyWarning", "__version__", "check", "decipher", "decipher_file",
+    "encipher", "encipher_file", "judge_text", "kernel_path", "new_key", "open", "parse_key", "read_key_file",
+    "write_key_file",
 ]
 
 if TYPE_CHECKING:

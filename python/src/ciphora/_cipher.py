@@ -2,15 +2,22 @@
 wrappers of the extension ciphora._ciphora, which calls libciphora."""
 from __future__ import annotations
 
+import array
 import enum
+import mmap
 import os
+import sys
+import warnings
 from dataclasses import dataclass
-from typing import List, Optional, Tuple, Union
+from typing import TYPE_CHECKING, Any, List, Optional, Tuple, Union
 
 from . import _ciphora
 
 #: A bytes-like object: bytes, bytearray, memoryview, array.array, mmap...
-Buffer = Union[bytes, bytearray, memoryview]
+if TYPE_CHECKING and sys.version_info >= (3, 12):
+    from collections.abc import Buffer
+else:
+    Buffer = Union[bytes, bytearray, memoryview, "array.array[Any]", mmap.mmap]
 #: A path, as open() takes it.
 Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -22,9 +29,10 @@ class Key:
 
     __slots__ = ("_values",)
 
-    def __init__(self, values: bytes) -> None:
-        """Takes the five values as bytes; parse_key() reads the digits."""
-        values = bytes(values)
+    def __init__(self, values: Union[bytes, str]) -> None:
+        """Takes the five values as bytes, or the fifteen digits as str, read
+        as parse_key() reads them."""
+        values = _ciphora.parse_key(values) if isinstance(values, str) else bytes(values)
         if len(values) != 5 or 0 in values:
             raise ValueError("a key is five values from 1 to 255")
         self._values = values
@@ -86,9 +94,37 @@ def decipher(key: KeyLike, data: Buffer) -> bytes:
     """The plain text of cipher text, read as leniently as the ciphora
     program reads it (characters that are no digit are skipped; a mark of
     UTF-8 or UTF-16 is recognised). Raises ciphora.NoCipherTextError (a
-    ValueError) for a text that is not empty but holds no code. Releases the
-    GIL for large data."""
-    return _ciphora.decipher(_key_bytes(key), data)
+    ValueError) for a text that is not empty but holds no code; warns with
+    ciphora.WrongKeyWarning when what it deciphers to looks as a wrong key
+    leaves a text. Releases the GIL for large data."""
+    decipherer = Decipherer(key)
+    plain = decipherer.feed(data)
+    return plain + decipherer.finish()
+
+
+class WrongKeyWarning(UserWarning):
+    """Said when a whole text deciphers to what a wrong key leaves: no text,
+    and no binary data with a structure of its own either. Its message is the
+    ciphora program's warning. decipher(), Decipherer.finish() and files
+    opened for reading give it at the end of the text; make it an exception
+    with warnings.simplefilter("error", ciphora.WrongKeyWarning), or silence
+    it for binary data known to be deciphered right."""
+
+
+_PACKAGE_FOLDER = os.path.dirname(os.path.abspath(__file__)) + os.sep
+
+
+def _warn_of_a_wrong_key(judgement: Judgement) -> None:
+    """Warns when the judgement says a wrong key, naming the caller's line
+    outside this package, wherever in the package it was found."""
+    if judgement.looks_like_text or judgement.binary_data:
+        return
+    level = 1
+    frame = sys._getframe(0)
+    while frame.f_back is not None and os.path.abspath(frame.f_code.co_filename).startswith(_PACKAGE_FOLDER):
+        frame = frame.f_back
+        level += 1
+    warnings.warn(WrongKeyWarning("; ".join(judgement.warnings)), stacklevel=level)
 
 
 class _Stream:
@@ -188,6 +224,14 @@ class Decipherer(_Stream):
 
     def __init__(self, key: KeyLike) -> None:
         super().__init__(key, _ciphora.DECIPHER)
+
+    def finish(self) -> bytes:
+        """What the end of the text gives, as for any stream; warns with
+        ciphora.WrongKeyWarning when the whole text deciphered to what a wrong
+        key leaves."""
+        plain = super().finish()
+        _warn_of_a_wrong_key(self.judgement)
+        return plain
 
     @property
     def reduced(self) -> int:

@@ -9,7 +9,7 @@ import os
 from typing import IO, Any, Literal, Optional, Union, overload
 
 from . import _ciphora
-from ._cipher import Buffer, KeyLike, Path, _key_bytes, _path_bytes
+from ._cipher import Buffer, Judgement, KeyLike, Path, _key_bytes, _path_bytes, _warn_of_a_wrong_key
 
 # Cipher text is read in pieces of at least this many bytes, and at most
 # _LARGEST_PIECE, so that memory stays flat whatever the file's size.
@@ -48,6 +48,7 @@ class _DecipheringReader(io.RawIOBase):
         else:
             self._pending = memoryview(self._stream.finish())
             self._ended = True
+            _warn_of_a_wrong_key(Judgement._of(self._stream.judgement()))
 
     def readinto(self, buffer: Any) -> int:
         with memoryview(buffer) as view, view.cast("B") as out:
@@ -130,6 +131,7 @@ class CiphoraFile(io.BufferedIOBase):
         self.mode = mode[0] + "b"
         named = isinstance(file, (str, bytes, os.PathLike))
         self.name: Any = os.fspath(file) if named else getattr(file, "name", "")
+        self._source_object: Optional[IO[bytes]] = None if named else file  # type: ignore[assignment]
         if self.mode == "rb":
             if named:
                 source = self._opened = builtins.open(file, "rb")
@@ -138,6 +140,7 @@ class CiphoraFile(io.BufferedIOBase):
             self._reader = io.BufferedReader(_DecipheringReader(source, key_bytes))
             return
         self._encipherer = _ciphora.Stream(key_bytes, _ciphora.ENCIPHER)
+        self._written = 0
         if named:
             if self.mode == "xb" and os.path.lexists(file):
                 raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), self.name)
@@ -181,7 +184,9 @@ class CiphoraFile(io.BufferedIOBase):
         return self._check_reading().seek(offset, whence)
 
     def tell(self) -> int:
-        return self._check_reading().tell()
+        """The position in the plain text: read up to it, or written."""
+        self._checkClosed()  # type: ignore[attr-defined]
+        return self._reader.tell() if self._reader is not None else self._written
 
     def write(self, data: Buffer) -> int:
         self._checkClosed()  # type: ignore[attr-defined]
@@ -189,6 +194,7 @@ class CiphoraFile(io.BufferedIOBase):
             raise io.UnsupportedOperation("write() on a file opened for reading")
         with memoryview(data) as view:
             self._sink.write(self._encipherer.feed(view))
+            self._written += view.nbytes
             return view.nbytes
 
     def discard(self) -> None:
@@ -228,7 +234,14 @@ class CiphoraFile(io.BufferedIOBase):
             self.close()
 
     def fileno(self) -> int:
-        raise io.UnsupportedOperation("a cipher text file has no descriptor of its plain text")
+        """The descriptor of the cipher text file beneath, as gzip gives its
+        compressed file's. A target written by name has none until close():
+        its cipher text goes to a temporary file beside it."""
+        self._checkClosed()  # type: ignore[attr-defined]
+        beneath = self._opened if self._opened is not None else self._source_object
+        if beneath is None:
+            raise io.UnsupportedOperation("the cipher text goes to a temporary file until close()")
+        return beneath.fileno()
 
 
 class _TextFile(io.TextIOWrapper):
@@ -255,6 +268,12 @@ def open(file: Union[Path, IO[bytes]], mode: BinaryMode = "rb", *, key: KeyLike,
 @overload
 def open(file: Union[Path, IO[bytes]], mode: TextMode, *, key: KeyLike, encoding: Optional[str] = None,
          errors: Optional[str] = None, newline: Optional[str] = None) -> io.TextIOWrapper:
+    ...
+
+
+@overload
+def open(file: Union[Path, IO[bytes]], mode: str, *, key: KeyLike, encoding: Optional[str] = None,
+         errors: Optional[str] = None, newline: Optional[str] = None) -> Union[CiphoraFile, io.TextIOWrapper]:
     ...
 
 
