@@ -72,6 +72,17 @@ export interface Judgement {
   warnings: string[];
 }
 
+/** A text deciphered in one call, with the program's judgement of it. */
+export interface Deciphered {
+  plain: Uint8Array;
+  judgement: Judgement;
+}
+
+/** A TransformStream that deciphers, with the program's judgement of the whole text once it has passed (rejected with what failed the stream). */
+export interface DecipherStream extends TransformStream<Data, Uint8Array> {
+  readonly judgement: Promise<Judgement>;
+}
+
 export interface DecipherNotes {
   reducedCodes: number;
   firstReduced: number;
@@ -107,7 +118,8 @@ export interface Ciphora {
   encipher(key: KeyLike, data: Data): Uint8Array;
   decipher(key: KeyLike, cipher: Data): Uint8Array;
   encipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
-  decipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
+  decipherStream(key: KeyLike): DecipherStream;
+  decipherJudged(key: KeyLike, cipher: Data): Deciphered;
   check(cipher: Data): CheckResult;
   /** The line ciphora -t says after a file's name; with a judgement, what the text deciphers to too. */
   checkReport(result: CheckResult, judgement?: Judgement | null): string;

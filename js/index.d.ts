@@ -1,6 +1,6 @@
-import type { CheckResult, Data, Judgement, KeyLike, TextVerdict } from "./core.js";
+import type { CheckResult, Data, Deciphered, DecipherStream, Judgement, KeyLike, TextVerdict } from "./core.js";
 export { CiphoraError, Key } from "./core.js";
-export type { CheckResult, Data, ErrorCode, Judgement, KeyLike, TextVerdict } from "./core.js";
+export type { CheckResult, Data, Deciphered, DecipherStream, ErrorCode, Judgement, KeyLike, TextVerdict } from "./core.js";
 
 /** Reads a key as the ciphora program reads a key file; CiphoraError "key" otherwise. */
 export function parseKey(text: string | Uint8Array): import("./core.js").Key;
@@ -12,8 +12,10 @@ export function encipher(key: KeyLike, data: Data): Uint8Array;
 export function decipher(key: KeyLike, cipher: Data): Uint8Array;
 /** Enciphers the Uint8Array pieces written to it. */
 export function encipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
-/** Deciphers the Uint8Array pieces written to it. */
-export function decipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
+/** The plain text with the program's judgement of it; `judgement.warnings` holds the program's words on a wrong key. */
+export function decipherJudged(key: KeyLike, cipher: Data): Deciphered;
+/** Deciphers the Uint8Array pieces written to it; `judgement` settles with the program's judgement once the whole text has passed. */
+export function decipherStream(key: KeyLike): DecipherStream;
 /** Checks cipher text as ciphora -t does. */
 export function check(cipher: Data): CheckResult;
 /** The line ciphora -t says after a file's name ("sound cipher text, 40 code(s)"), with what the text deciphers to when a judgement is given. */

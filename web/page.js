@@ -130,7 +130,9 @@ async function work(direction) {
     showResult(answer.blob, name, answer.head, answer.size);
     $("progress").value = 1;
     say(`${direction === ENCIPHER ? "Enciphered" : "Deciphered"}: ${name}, ${sizeText(answer.size)}.`);
-    if (direction === DECIPHER) warn(answer.warnings.join(". "));
+    // Binary data is what the right key gives a binary file: said, not alarmed.
+    if (direction === DECIPHER && answer.binaryData) say(`Deciphered: ${name}, ${sizeText(answer.size)}: binary data, not text.`);
+    else if (direction === DECIPHER) warn(answer.warnings.join(". "));
   } catch (error) {
     showFailure(failureText(error));
   } finally {

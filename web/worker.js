@@ -139,8 +139,13 @@ async function run({ id, direction, key, blob }) {
       throw error;
     }
     const result = { id, size: output.size, head: output.head, blob: await output.blob() };
-    // The program's own warnings on what was deciphered.
-    if (direction === DECIPHER) result.warnings = stream.judgement().warnings;
+    // The program's own warnings on what was deciphered, and whether they
+    // say no more than that it is binary data, which the right key gives.
+    if (direction === DECIPHER) {
+      const judgement = stream.judgement();
+      result.warnings = judgement.warnings;
+      result.binaryData = judgement.binaryData && judgement.reducedCodes === 0 && judgement.unfinishedDigits === 0;
+    }
     postMessage(result);
   } finally {
     stream.free();

@@ -446,9 +446,19 @@ class Ciphora {
     });
   }
 
-  // The one-call result of a large text, of at most `room` bytes, gathered
-  // from a stream.
-  #throughStream(key, direction, data, room) {
+  /** The plain text with the program's judgement of it: { plain, judgement }. */
+  decipherJudged(key, data) {
+    const cipher = bytesOf(data);
+    let judgement;
+    const plain = this.#throughStream(key, DECIPHER, cipher, Math.floor(cipher.length / 3), (stream) => {
+      judgement = stream.judgement();
+    });
+    return { plain, judgement };
+  }
+
+  // The one-call result of a text, of at most `room` bytes, gathered from a
+  // stream; `ended` sees the stream once it is finished.
+  #throughStream(key, direction, data, room, ended = () => {}) {
     const result = new Uint8Array(room);
     let filled = 0;
     const stream = this.open(key, direction);
@@ -460,6 +470,7 @@ class Ciphora {
       const ending = stream.finish();
       result.set(ending, filled);
       filled += ending.length;
+      ended(stream);
     } finally {
       stream.free();
     }
@@ -519,16 +530,27 @@ class Ciphora {
     this.#c.ciphora_checker_free(handle);
   }
 
-  #transform(key, direction) {
+  // A TransformStream through a stream of the module's; `ended` sees the
+  // stream once it is finished, `failed` what ended it otherwise.
+  #transform(key, direction, ended = () => {}, failed = () => {}) {
     const stream = this.open(key, direction);
     return new TransformStream({
       transform(chunk, controller) {
-        stream.feedInto(bytesOf(chunk), (piece) => controller.enqueue(piece.slice()));
+        try {
+          stream.feedInto(bytesOf(chunk), (piece) => controller.enqueue(piece.slice()));
+        } catch (error) {
+          failed(error);
+          throw error;
+        }
       },
       flush(controller) {
         try {
           const ending = stream.finish();
           if (ending.length > 0) controller.enqueue(ending);
+          ended(stream);
+        } catch (error) {
+          failed(error);
+          throw error;
         } finally {
           stream.free();
         }
@@ -540,8 +562,21 @@ class Ciphora {
     return this.#transform(key, ENCIPHER);
   }
 
+  /** A TransformStream that deciphers; its `judgement` promise gives the program's judgement of the whole text once it has passed. */
   decipherStream(key) {
-    return this.#transform(key, DECIPHER);
+    let settle;
+    const judgement = new Promise((resolve, reject) => {
+      settle = { resolve, reject };
+    });
+    // A stream that fails says so itself; the promise is not left unheard.
+    judgement.catch(() => {});
+    const transform = this.#transform(
+      key,
+      DECIPHER,
+      (stream) => settle.resolve(stream.judgement()),
+      (error) => settle.reject(error),
+    );
+    return Object.defineProperty(transform, "judgement", { value: judgement, enumerable: true });
   }
 }
 

@@ -37,7 +37,9 @@ export const encipher = (key, data) => ciphora.encipher(key, data);
 export const decipher = (key, cipher) => ciphora.decipher(key, cipher);
 /** A TransformStream of Uint8Array that enciphers. */
 export const encipherStream = (key) => ciphora.encipherStream(key);
-/** A TransformStream of Uint8Array that deciphers. */
+/** The plain text with the program's judgement of it, { plain, judgement }: judgement.warnings says a wrong key. */
+export const decipherJudged = (key, cipher) => ciphora.decipherJudged(key, cipher);
+/** A TransformStream of Uint8Array that deciphers; its `judgement` promise settles once the whole text has passed. */
 export const decipherStream = (key) => ciphora.decipherStream(key);
 /** Checks cipher text as ciphora -t does. */
 export const check = (cipher) => ciphora.check(cipher);

@@ -47,7 +47,7 @@ function tableRows(text) {
 /** The classes and interfaces a .d.ts declares, with their members. */
 function declaredMembers(types) {
   const declared = new Map();
-  for (const [, name, body] of types.matchAll(/^export (?:class|interface) (\w+)(?: extends \w+)? \{\n([\s\S]*?)^\}/gm)) {
+  for (const [, name, body] of types.matchAll(/^export (?:class|interface) (\w+)(?: extends [\w<>, ]+)? \{\n([\s\S]*?)^\}/gm)) {
     const members = new Set();
     for (const line of body.split("\n")) {
       const member = /^\s+(?:readonly\s+)?(\w+)\??\s*[(:]/.exec(line);
@@ -130,6 +130,8 @@ describe("the table of bindings", () => {
         DecipherNotes: stream.notes(),
         Judgement: stream.judgement(),
         CheckResult: index.check("123"),
+        Deciphered: index.decipherJudged(KEY, index.encipher(KEY, "Dear Bob,\r\n")),
+        DecipherStream: index.decipherStream(KEY),
         TextVerdict: index.judgeText(KEY, "Dear Bob,\r\n"),
       });
     });
@@ -145,7 +147,7 @@ describe("the table of bindings", () => {
     });
 
     it("gives results with exactly the fields the table names", () => {
-      for (const type of ["CheckResult", "TextVerdict", "DecipherNotes", "Judgement"])
+      for (const type of ["CheckResult", "TextVerdict", "DecipherNotes", "Judgement", "Deciphered"])
         assert.deepEqual(sorted(Object.keys(samples[type])), sorted(membersOf(type)), type);
     });
   });

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { before, describe, it } from "node:test";
 
-import { check, checkReport, encipher } from "ciphora";
+import { check, checkReport, decipherJudged, decipherStream, encipher } from "ciphora";
 import { bindCiphora, DECIPHER, ENCIPHER } from "ciphora/core";
 import { runProgram, seededBytes, wasmFile } from "./support.js";
 
@@ -135,6 +135,31 @@ describe("the judgement and the program's words", () => {
     assert.deepEqual(after.warnings, programDecipher(KEY, bytes("300001002\r\n12")).warnings);
     stream.free();
     assert.throws(() => stream.judgement(), { name: "CiphoraError", code: "state" });
+  });
+
+  it("gives the judgement of a text deciphered in one call, and of one that streamed through", async () => {
+    const WRONG = "118032209004188";
+    for (const [key, plain, wrong] of [[KEY, letter, false], [WRONG, null, true], [KEY, table, false]]) {
+      const text = encipher(KEY, plain ?? letter);
+      const judged = decipherJudged(key, text);
+      const program = programDecipher(key, text);
+      if (plain) assert.deepEqual(judged.plain, plain);
+      assert.deepEqual(judged.judgement.warnings, program.warnings);
+      assert.equal(!judged.judgement.looksLikeText && !judged.judgement.binaryData, wrong);
+
+      const stream = decipherStream(key);
+      const chunks = [];
+      await new Blob([text.subarray(0, 100), text.subarray(100)]).stream().pipeThrough(stream)
+        .pipeTo(new WritableStream({ write: (chunk) => chunks.push(chunk) }));
+      assert.deepEqual(await stream.judgement, judged.judgement);
+    }
+  });
+
+  it("rejects a stream's judgement with what failed it", async () => {
+    const stream = decipherStream(KEY);
+    const piped = new Blob(["no codes here"]).stream().pipeThrough(stream).pipeTo(new WritableStream());
+    await assert.rejects(piped, { name: "CiphoraError", code: "no-cipher-text" });
+    await assert.rejects(stream.judgement, { name: "CiphoraError", code: "no-cipher-text" });
   });
 
   it("judges nothing of a stream that enciphers: text, taken, no warnings", () => {

@@ -141,13 +141,17 @@ describe("the page", () => {
     }
   });
 
-  it("warns of damaged codes and binary data in the program's words", async () => {
+  it("warns of damaged codes in the program's words, and says binary data without alarm", async () => {
     const cipher = new TextDecoder().decode(nativeEncipher(keyText, letter));
     const numbers = new Uint8Array(new Uint32Array(Array.from({ length: 1000 }, (_, i) => i * 7)).buffer);
+    await typeKey(keyText);
+    await openFile(fileOf("numbers.bin.cph", nativeEncipher(keyText, numbers)));
+    await run("Decipher");
+    assert.equal(await warning(), "");
+    assert.equal(await status(), "Deciphered: numbers.bin, 3.9 KiB: binary data, not text.");
     const texts = {
       "high.cph": `999${cipher.slice(3)}`,
       "cut.cph": `300001002\r\n12`,
-      "numbers.bin.cph": nativeEncipher(keyText, numbers),
     };
     await typeKey(keyText);
     for (const [name, text] of Object.entries(texts)) {

@@ -1,9 +1,9 @@
 // Compiled, not run: the package's types as a TypeScript program uses them.
 import {
-  CiphoraError, Key, check, checkReport, decipher, decipherStream, encipher, encipherStream, judgeText, kernelPath, newKey, parseKey,
-  version,
+  CiphoraError, Key, check, checkReport, decipher, decipherJudged, decipherStream, encipher, encipherStream, judgeText, kernelPath,
+  newKey, parseKey, version,
 } from "ciphora";
-import type { CheckResult, Judgement, TextVerdict } from "ciphora";
+import type { CheckResult, Deciphered, DecipherStream, Judgement, TextVerdict } from "ciphora";
 import { bindCiphora, DECIPHER, type Ciphora } from "ciphora/core";
 
 const key: Key = parseKey("117032209004188\n");
@@ -16,9 +16,14 @@ const sound: boolean = checked.sound && checked.line === 0 && checked.codes >= 0
 const verdict: TextVerdict = judgeText(key, plain);
 const report: string = checkReport(checked);
 const streamed: ReadableStream<Uint8Array> = new Blob(["text"]).stream().pipeThrough(encipherStream(key));
-const back: ReadableStream<Uint8Array> = streamed.pipeThrough(decipherStream(key));
+const deciphering: DecipherStream = decipherStream(key);
+const back: ReadableStream<Uint8Array> = streamed.pipeThrough(deciphering);
+const streamedJudgement: Promise<string[]> = deciphering.judgement.then((judgement: Judgement) => judgement.warnings);
+const judged: Deciphered = decipherJudged(key, cipher);
+const wrongKey: boolean = !judged.judgement.looksLikeText && !judged.judgement.binaryData && judged.plain.length >= 0;
 const values: readonly number[] = key.values;
-const names: string[] = [version(), kernelPath(), String(key), String(sound), String(verdict.looksLikeText)];
+const names: string[] = [version(), kernelPath(), String(key), String(sound), String(verdict.looksLikeText), String(wrongKey)];
+void streamedJudgement;
 
 try {
   decipher(key, "none");
