@@ -40,6 +40,8 @@ let input = null;
 
 function useFile(file) {
   input = { blob: file, name: file.name };
+  // The text box would otherwise seem to be the input.
+  $("text").value = "";
   $("source").textContent = `Input: the file ${file.name} (${sizeText(file.size)}).`;
 }
 
@@ -84,11 +86,16 @@ function say(text) {
 
 function warn(text) {
   $("warning").textContent = text;
+  // On a small screen the warning may lie below what is shown.
+  if (text !== "") $("warning").scrollIntoView({ block: "nearest" });
 }
 
 function showFailure(text) {
   warn(text);
   say("");
+  // No earlier result stands under a new failure.
+  result = null;
+  $("result").hidden = true;
 }
 
 function setBusy(busy) {
@@ -104,11 +111,13 @@ function showProgress(done, total) {
 let result = null;
 
 function showResult(blob, name, head, size) {
-  result = { blob, name };
+  const shown = size <= kShownText;
+  // What Copy gives: the result as it is, CR LF and all, where the text box
+  // shows its line ends as LF.
+  const text = shown ? new TextDecoder().decode(head) : "";
+  result = { blob, name, text };
   $("result").hidden = false;
   $("result-name").textContent = `${name}, ${sizeText(size)}`;
-  const shown = size <= kShownText;
-  const text = shown ? new TextDecoder().decode(head) : "";
   $("output").value = text;
   for (const id of ["output", "output-label", "copy"]) $(id).hidden = !shown;
 }
@@ -206,12 +215,19 @@ $("show-key").addEventListener("click", () => {
   $("show-key").textContent = shown ? "Show key" : "Hide key";
 });
 $("new-key").addEventListener("click", newKey);
-$("encipher").addEventListener("click", () => work(ENCIPHER));
-$("decipher").addEventListener("click", () => work(DECIPHER));
-$("check").addEventListener("click", checkInput);
+// A button disabled while it works loses the focus; it gets it back, or the
+// result's Download button gets it when there is a result to take.
+async function keepFocus(button, task) {
+  await task();
+  const target = !$("result").hidden && button !== "check" ? "download" : button;
+  if (document.activeElement === document.body || document.activeElement === null) $(target).focus();
+}
+$("encipher").addEventListener("click", () => keepFocus("encipher", () => work(ENCIPHER)));
+$("decipher").addEventListener("click", () => keepFocus("decipher", () => work(DECIPHER)));
+$("check").addEventListener("click", () => keepFocus("check", checkInput));
 $("download").addEventListener("click", () => result && download(result.blob, result.name));
 $("copy").addEventListener("click", async () => {
-  await navigator.clipboard.writeText($("output").value);
+  await navigator.clipboard.writeText(result.text);
   say("Copied.");
 });
 

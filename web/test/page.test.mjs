@@ -122,7 +122,10 @@ describe("the page", () => {
     assert.equal(await page.getByLabel("Result", { exact: true }).inputValue(), cipher.replaceAll("\r\n", "\n"));
     assert.equal((await download()).name, "text.cph");
     await page.getByRole("button", { name: "Copy", exact: true }).click();
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), cipher.replaceAll("\r\n", "\n"));
+    // Copied as the cipher text is, CR LF and all, so that ciphora -t takes it.
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.equal(copied, cipher);
+    assert.equal(runProgram(["-t", "INPUT"], { key: "", input: copied }).status, 0);
 
     await page.getByLabel("Text", { exact: true }).fill(cipher);
     await run("Decipher");
@@ -223,6 +226,54 @@ describe("the page", () => {
     await badChooser.setFiles(fileOf("bad.key", "000111222333444\n"));
     await page.waitForFunction(() => document.getElementById("warning").textContent.includes("bad.key"));
     assert.equal(await key.inputValue(), keyText);
+  });
+
+  it("keeps what it shows true to the work: focus, failures, the input and long results", async () => {
+    await page.getByLabel("Text", { exact: true }).fill("first text");
+    await typeKey(keyText);
+    await run("Encipher");
+    await page.waitForFunction(() => document.activeElement?.id === "download");
+    assert.equal(await page.locator("#result").isVisible(), true);
+    // A failure does not leave the earlier result standing beneath it.
+    await typeKey("12345");
+    await run("Encipher");
+    assert.match(await warning(), /fifteen digits/);
+    assert.equal(await page.locator("#result").isVisible(), false);
+    // A file chosen is the input: the text box no longer seems to be.
+    await openFile(fileOf("long.txt", seededBytes(100_000, 9)));
+    assert.equal(await page.getByLabel("Text", { exact: true }).inputValue(), "");
+    await typeKey(keyText);
+    await run("Encipher");
+    // A result too long to show has neither its box nor the box's label.
+    assert.equal(await page.locator("#result").isVisible(), true);
+    assert.equal(await page.locator("#output-label").isVisible(), false);
+    assert.equal(await page.locator("#output").isVisible(), false);
+  });
+
+  it("reads in the dark scheme as in the light one: warnings and hints at 4.5:1 at least", async () => {
+    // WCAG's contrast of two colours given as "rgb(r, g, b)", on Chromium's dark canvas.
+    const luminance = (rgb) => {
+      const [r, g, b] = rgb.match(/\d+/g).slice(0, 3).map((v) => {
+        const c = Number(v) / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const contrast = (a, b) => {
+      const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+      return (high + 0.05) / (low + 0.05);
+    };
+    for (const scheme of ["light", "dark"]) {
+      await page.emulateMedia({ colorScheme: scheme });
+      const colours = await page.evaluate(() => {
+        const colour = (selector) => getComputedStyle(document.querySelector(selector)).color;
+        return { warning: colour(".warning"), hint: colour(".hint"), text: colour("body") };
+      });
+      const canvas = scheme === "dark" ? "rgb(18, 18, 18)" : "rgb(255, 255, 255)";
+      for (const kind of ["warning", "hint"])
+        assert.ok(contrast(colours[kind], canvas) >= 4.5, `${kind} in the ${scheme} scheme: ${colours[kind]}`);
+    }
+    await page.emulateMedia({ colorScheme: "light" });
   });
 
   it("works from the keyboard alone", async () => {
