@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace ciphora;
     if (size < 1) return 0;
     // The first byte: how the bytes arrive, and whether there is a key.
-    const std::size_t step = std::size_t{1} + (data[0] & 0x7F) * 97;
+    const std::size_t step = 1 + std::size_t{data[0] & 0x7Fu} * 97;
     const std::optional<CipherKey> key =
         (data[0] & 0x80) != 0 ? std::nullopt : std::optional<CipherKey>(CipherKey{{117, 32, 209, 4, 188}});
     const std::string_view conversation(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -16,7 +16,7 @@ namespace {
 
 [[noreturn]] void Fail(const char* call, NTSTATUS status) {
     char number[16];
-    std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(status));
+    static_cast<void>(std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(status)));
     throw RuntimeError(kDeviceIoError, std::string("CNG's PBKDF2 failed: ") + call + " gave " + number);
 }
 

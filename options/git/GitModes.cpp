@@ -287,7 +287,7 @@ public:
     }
     std::string Line() const {
         char hex[17];
-        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fingerprint_));
+        static_cast<void>(std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fingerprint_)));
         return "Binary file: " + std::to_string(size_) + " bytes, fingerprint " + hex + "\n";
     }
 
