@@ -5,6 +5,11 @@
 
 include(GNUInstallDirs)
 
+# Installing (and so packaging) builds only what it installs: scripts/package.sh
+# builds those targets on every core first, and cpack does not build the rest,
+# tests included, on one.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 if(WIN32)
   set(CIPHORA_DOC_DIR .)
   install(TARGETS ciphora RUNTIME DESTINATION . COMPONENT ciphora)

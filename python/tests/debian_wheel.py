@@ -1,6 +1,6 @@
 """Checks the wheel that python3-ciphora is made of: the package and its
-extension, and no copy of the program, since the Debian package depends on
-the package ciphora for it.
+extension, its LICENSE, and no copy of the program, since the Debian package
+depends on the package ciphora for it.
 
     python3 debian_wheel.py WHEEL_DIR
 """
@@ -20,6 +20,8 @@ def findings(folder: Path):
         found.append(f"{wheels[0].name} lacks the extension")
     found += [f"{wheels[0].name} carries {name}; python3-ciphora takes the program of the package ciphora"
               for name in names if name.startswith("ciphora/_program/")]
+    if not any(name.endswith(".dist-info/LICENSE") for name in names):
+        found.append(f"{wheels[0].name} lacks its LICENSE in its dist-info")
     return found
 
 
