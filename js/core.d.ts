@@ -37,10 +37,20 @@ export interface CheckResult {
   /** The codes above 255, which deciphering reduces by 256. */
   reduced: number;
   /** How the text was stored: "bytes", "UTF-8 with a byte-order mark", "UTF-16LE with a byte-order mark", ... */
-  encoding: string;
+  encoding: Encoding;
   /** How it first departs ("a digit or CR LF expected"); "" when it does not. */
   deviation: string;
 }
+
+/** How cipher text was stored, as its first bytes tell. */
+export type Encoding =
+  | "bytes"
+  | "UTF-8 with a byte-order mark"
+  | "UTF-16LE with a byte-order mark"
+  | "UTF-16BE with a byte-order mark";
+
+/** The kernel path of a module: its SIMD one, or the scalar one. */
+export type KernelPath = "simd128" | "scalar";
 
 /** What deciphered text looks like, as the program judges it before it asks "wrong key?". */
 export interface TextVerdict {
@@ -87,7 +97,7 @@ export interface DecipherNotes {
   reducedCodes: number;
   firstReduced: number;
   unfinishedDigits: number;
-  encoding: string;
+  encoding: Encoding;
 }
 
 /** A text enciphered or deciphered in pieces; free it when done. */
@@ -111,7 +121,7 @@ export class CipherChecker {
 
 export interface Ciphora {
   version(): string;
-  kernelPath(): string;
+  kernelPath(): KernelPath;
   parseKey(text: string | Uint8Array): Key;
   /** A new key's fifteen digits, from the platform's random source. */
   newKey(): string;

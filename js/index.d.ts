@@ -1,6 +1,8 @@
 import type { CheckResult, Data, Deciphered, DecipherStream, Judgement, KeyLike, TextVerdict } from "./core.js";
 export { CiphoraError, Key } from "./core.js";
-export type { CheckResult, Data, Deciphered, DecipherStream, ErrorCode, Judgement, KeyLike, TextVerdict } from "./core.js";
+export type {
+  CheckResult, Data, Deciphered, DecipherStream, Encoding, ErrorCode, Judgement, KernelPath, KeyLike, TextVerdict,
+} from "./core.js";
 
 /** Reads a key as the ciphora program reads a key file; CiphoraError "key" otherwise. */
 export function parseKey(text: string | Uint8Array): import("./core.js").Key;
@@ -25,4 +27,4 @@ export function judgeText(key: KeyLike, plain: Data): TextVerdict;
 /** The version of libciphora. */
 export function version(): string;
 /** The kernel path in use: "simd128" or "scalar". */
-export function kernelPath(): string;
+export function kernelPath(): import("./core.js").KernelPath;

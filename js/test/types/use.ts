@@ -24,6 +24,10 @@ const wrongKey: boolean = !judged.judgement.looksLikeText && !judged.judgement.b
 const values: readonly number[] = key.values;
 const names: string[] = [version(), kernelPath(), String(key), String(sound), String(verdict.looksLikeText), String(wrongKey)];
 void streamedJudgement;
+const path: "simd128" | "scalar" = kernelPath();
+const stored: "bytes" | "UTF-8 with a byte-order mark" | "UTF-16LE with a byte-order mark" | "UTF-16BE with a byte-order mark" =
+  checked.encoding;
+names.push(path, stored);
 
 try {
   decipher(key, "none");
