@@ -143,5 +143,7 @@ export const DECIPHER: 1;
 
 /** Binds a compiled module; `environment` is what its getenv sees (CIPHORA_KERNEL). */
 export function bindCiphora(module: WebAssembly.Module, environment?: Record<string, string>): Promise<Ciphora>;
+/** The same at once, where the host instantiates modules of any size at once (Node, a worker; not a browser's main thread). */
+export function bindCiphoraSync(module: WebAssembly.Module, environment?: Record<string, string>): Ciphora;
 export function bytesOf(data: Data): Uint8Array;
 export function concatenate(pieces: Uint8Array[]): Uint8Array;

@@ -3,9 +3,10 @@
 #   build-wasm/cmake/                    libciphora for WebAssembly (preset wasm)
 #   build-wasm/ciphora-<version>.tgz     the npm package (npm pack of js/)
 #   build-wasm/site/index.html           the page, everything inlined
-# and the tools that test them (TypeScript for the package's types, and
-# playwright-core for the page, from the lock files of js/ and web/) and
-# Debian's Chromium that the page's tests drive.
+# and the tools that build and test them (esbuild for the entry of require(),
+# TypeScript for the package's types, and playwright-core for the page, from
+# the lock files of js/ and web/) and Debian's Chromium that the page's tests
+# drive.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -20,14 +21,16 @@ fi
 cmake --preset wasm -S "$root" >/dev/null
 cmake --build "$root/build-wasm/cmake" -j "$(nproc)"
 
-# The package carries both modules.
+for folder in js web; do (cd "$root/$folder" && npm ci --silent --no-audit --no-fund); done
+
+# The package carries both modules, and its entry for require() bundled
+# into one CommonJS file.
 mkdir -p "$root/js/wasm"
 cp "$root/build-wasm/cmake/wasm/ciphora.wasm" "$root/build-wasm/cmake/wasm/ciphora-simd.wasm" "$root/js/wasm/"
+(cd "$root/js" && npm run --silent build)
 rm -f "$root"/build-wasm/ciphora-*.tgz
 (cd "$root/js" && npm pack --silent --pack-destination "$root/build-wasm" >/dev/null)
 
 rm -rf "$root/build-wasm/site"
 node "$root/web/build.mjs" "$root/js/wasm" "$root/build-wasm/site"
-
-for folder in js web; do (cd "$root/$folder" && npm ci --silent --no-audit --no-fund); done
 ls "$root"/build-wasm/ciphora-*.tgz "$root/build-wasm/site/index.html"

@@ -115,11 +115,25 @@ function systemCalls(memoryOf, environment) {
  * its functions. `environment` is what the module's getenv sees.
  */
 export async function bindCiphora(module, environment = {}) {
-  let memory;
-  const instance = await WebAssembly.instantiate(module, {
-    wasi_snapshot_preview1: systemCalls(() => memory, environment),
-  });
-  memory = instance.exports.memory;
+  const calls = systemCallsOf(environment);
+  return started(await WebAssembly.instantiate(module, calls.imports), calls);
+}
+
+/** The same at once, where the host instantiates modules of any size at once (Node; not a browser's main thread). */
+export function bindCiphoraSync(module, environment = {}) {
+  const calls = systemCallsOf(environment);
+  return started(new WebAssembly.Instance(module, calls.imports), calls);
+}
+
+// The system calls of an instance, which reach its memory once it has one.
+function systemCallsOf(environment) {
+  const calls = { memory: null };
+  calls.imports = { wasi_snapshot_preview1: systemCalls(() => calls.memory, environment) };
+  return calls;
+}
+
+function started(instance, calls) {
+  calls.memory = instance.exports.memory;
   instance.exports._initialize();
   return new Ciphora(instance.exports);
 }
