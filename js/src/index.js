@@ -7,8 +7,14 @@ import { useCiphora } from "./bound.js";
 
 const isNode = typeof process === "object" && process.versions?.node !== undefined;
 
-async function moduleBytes(name) {
-  const url = new URL(`../wasm/${name}`, import.meta.url);
+// Each module's address written out whole, as tools that follow
+// new URL(..., import.meta.url) to its file expect.
+const kModules = {
+  simd: new URL("../wasm/ciphora-simd.wasm", import.meta.url),
+  scalar: new URL("../wasm/ciphora.wasm", import.meta.url),
+};
+
+async function moduleBytes(url) {
   if (isNode) {
     const { readFile } = await import("node:fs/promises");
     return readFile(url);
@@ -19,9 +25,9 @@ async function moduleBytes(name) {
 }
 
 async function compileBest() {
-  const simd = await moduleBytes("ciphora-simd.wasm");
+  const simd = await moduleBytes(kModules.simd);
   if (WebAssembly.validate(simd)) return WebAssembly.compile(simd);
-  return WebAssembly.compile(await moduleBytes("ciphora.wasm"));
+  return WebAssembly.compile(await moduleBytes(kModules.scalar));
 }
 
 // CIPHORA_KERNEL forces a kernel path under Node, as it does for the program.
