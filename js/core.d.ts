@@ -1,6 +1,7 @@
 // Types of the binding that index.js loads; for workers and hosts that load
 // the WebAssembly module themselves.
 
+import type { HostTransformStream, HostWasmModule } from "#host";
 /** Bytes, or a string, which stands for its UTF-8 bytes. */
 export type Data = Uint8Array | ArrayBuffer | ArrayBufferView | string;
 
@@ -89,7 +90,7 @@ export interface Deciphered {
 }
 
 /** A TransformStream that deciphers, with the program's judgement of the whole text once it has passed (rejected with what failed the stream). */
-export interface DecipherStream extends TransformStream<Data, Uint8Array> {
+export interface DecipherStream extends HostTransformStream<Data, Uint8Array> {
   readonly judgement: Promise<Judgement>;
 }
 
@@ -127,7 +128,7 @@ export interface Ciphora {
   newKey(): string;
   encipher(key: KeyLike, data: Data): Uint8Array;
   decipher(key: KeyLike, cipher: Data): Uint8Array;
-  encipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
+  encipherStream(key: KeyLike): HostTransformStream<Data, Uint8Array>;
   decipherStream(key: KeyLike): DecipherStream;
   decipherJudged(key: KeyLike, cipher: Data): Deciphered;
   check(cipher: Data): CheckResult;
@@ -142,8 +143,8 @@ export const ENCIPHER: 0;
 export const DECIPHER: 1;
 
 /** Binds a compiled module; `environment` is what its getenv sees (CIPHORA_KERNEL). */
-export function bindCiphora(module: WebAssembly.Module, environment?: Record<string, string>): Promise<Ciphora>;
+export function bindCiphora(module: HostWasmModule, environment?: Record<string, string>): Promise<Ciphora>;
 /** The same at once, where the host instantiates modules of any size at once (Node, a worker; not a browser's main thread). */
-export function bindCiphoraSync(module: WebAssembly.Module, environment?: Record<string, string>): Ciphora;
+export function bindCiphoraSync(module: HostWasmModule, environment?: Record<string, string>): Ciphora;
 export function bytesOf(data: Data): Uint8Array;
 export function concatenate(pieces: Uint8Array[]): Uint8Array;

@@ -1,3 +1,4 @@
+import type { HostTransformStream } from "#host";
 import type { CheckResult, Data, Deciphered, DecipherStream, Judgement, KeyLike, TextVerdict } from "./core.js";
 export { CiphoraError, Key } from "./core.js";
 export type {
@@ -13,7 +14,7 @@ export function encipher(key: KeyLike, data: Data): Uint8Array;
 /** The plain text of `cipher`, read as leniently as the program reads it; CiphoraError "no-cipher-text" for a text without a code. */
 export function decipher(key: KeyLike, cipher: Data): Uint8Array;
 /** Enciphers the Uint8Array pieces written to it. */
-export function encipherStream(key: KeyLike): TransformStream<Data, Uint8Array>;
+export function encipherStream(key: KeyLike): HostTransformStream<Data, Uint8Array>;
 /** The plain text with the program's judgement of it; `judgement.warnings` holds the program's words on a wrong key. */
 export function decipherJudged(key: KeyLike, cipher: Data): Deciphered;
 /** Deciphers the Uint8Array pieces written to it; `judgement` settles with the program's judgement once the whole text has passed. */
