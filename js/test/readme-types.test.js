@@ -1,7 +1,7 @@
 // The README's Node examples compiled as users compile them: under the ES lib
 // with @types/node, with the DOM lib beside it, and with TypeScript's default
-// libs. A stream's pieces typed as strings must fail in each, so that types
-// that fell back to any cannot pass.
+// libs, from ES modules and from CommonJS. Planted mistakes must fail in
+// each, so that types that fell back to any cannot pass.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -29,6 +29,14 @@ import type { ReadableStream } from "node:stream/web";
 export const pieces: ReadableStream<string> = encipherStream("117032209004188").readable;
 `;
 
+// A CommonJS TypeScript module takes the same types through require().
+const commonJsUse = `
+import ciphora = require("ciphora");
+const key = ciphora.parseKey("117032209004188");
+// @ts-expect-error: deciphering gives bytes
+export const plain: string = ciphora.decipher(key, ciphora.encipher(key, "text"));
+`;
+
 const libs = {
   "the ES2022 lib": { lib: ["es2022"] },
   "the ES2022 and DOM libs": { lib: ["es2022", "dom"] },
@@ -47,12 +55,13 @@ describe("the README's Node examples type-check with @types/node", () => {
         writeFileSync(join(folder, "node.ts"), nodeExample);
         writeFileSync(join(folder, "wrong-key.ts"), wrongKeyExample + wrongKeyContext);
         writeFileSync(join(folder, "mistake.ts"), plantedMistake);
+        writeFileSync(join(folder, "common.cts"), commonJsUse);
         writeFileSync(join(folder, "tsconfig.json"), JSON.stringify({
           compilerOptions: {
             strict: true, noEmit: true, target: "es2022", module: "nodenext", moduleResolution: "nodenext",
             types: ["node"], ...libOption,
           },
-          files: ["node.ts", "wrong-key.ts", "mistake.ts"],
+          files: ["node.ts", "wrong-key.ts", "mistake.ts", "common.cts"],
         }));
         const run = spawnSync(tsc, ["-p", folder], { encoding: "utf8" });
         assert.equal(run.status, 0, run.stdout + run.stderr);
