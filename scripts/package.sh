@@ -34,7 +34,7 @@ case ${1:-} in
     cmake --preset release -S "$root" >/dev/null
     build="$root/build"
     cmake --build "$build" -j "$(nproc)" --target ciphora ciphora-bench ciphora_shared ciphora_static ciphora_package_files \
-      ciphora_python_wheel
+      ciphora_python_files
     ;;
 esac
 (cd "$build" && cpack)
