@@ -2,7 +2,7 @@
 from __future__ import annotations
 
 import io
-from typing import IO, Literal, Optional, Union, overload
+from typing import IO, Optional, Union, overload
 
 from ._cipher import Buffer, Decipherer, Encipherer, Key, KeyLike, Path, _key_bytes, decipher, encipher
 from ._files import BinaryMode, CiphoraFile, TextMode, open as _open
