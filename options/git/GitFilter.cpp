@@ -87,8 +87,11 @@ bool LooksLikeText(const PassReport& report, const Spool& plain) {
 
 // Cipher text is digits and line ends; anything else in its first bytes
 // tells a text that was never enciphered from one that was damaged.
+// (A plain loop: find_first_not_of looks each byte up in the set with a call
+// of its own, which was a quarter of a checkout's time in the filter.)
 bool HoldsWhatNoCipherTextHolds(std::string_view start) {
-    return start.find_first_not_of("0123456789\r\n") != std::string_view::npos;
+    return !std::all_of(start.begin(), start.end(),
+                        [](char c) { return (c >= '0' && c <= '9') || c == '\r' || c == '\n'; });
 }
 
 std::string ValueOf(std::string_view line, std::string_view key) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "GitCommand.h"
@@ -54,9 +55,15 @@ RunStatus RunGitFilter(const Options& options, Messages& messages) {
     });
     StreamSink sink(SystemFile::StandardOutput());
     PacketWriter out(sink);
-    // git starts its filter at the top of the work tree, where the key check is.
-    GitFilter filter(in, out, key, !options.noCheck, messages,
-                     [] { return ReadKeyCheckFile(std::string(kKeyCheckFileName)); });
+    // git starts its filter at the top of the work tree, where the key check
+    // is. The filter asks at every file until there is one (a checkout may
+    // write it after the first files), so an absent check is told without an
+    // open that fails.
+    GitFilter filter(in, out, key, !options.noCheck, messages, []() -> std::optional<std::string> {
+        std::error_code unknown;
+        if (!std::filesystem::exists(kKeyCheckFileName, unknown) && !unknown) return std::nullopt;
+        return ReadKeyCheckFile(std::string(kKeyCheckFileName));
+    });
     RunStatus status;
     if (!key) status.Fail(Failure::Key);
     // The files are refused one by one, so that git says which.
