@@ -21,30 +21,31 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The target's libcrypto comes by Debian's multiarch (libssl-dev:<architecture>,
-# scripts/architectures.sh), not in the sysroot that the searches above keep
-# to: its headers common to every architecture in /usr/include, which the
-# cross compiler reads, the target's configuration in /usr/include/<triple>,
-# which it does not (support/ adds it), and the library in /usr/lib/<triple>.
-# So it is named where it lies; FindOpenSSL says when it is not there.
+# The target's libcrypto, unpacked from Debian's libssl-dev and libssl3 of the
+# architecture into the build folder (scripts/architectures.sh), outside the
+# sysroot that the searches above keep to: its headers common to every
+# architecture in usr/include, the target's configuration in
+# usr/include/<triple>, which the cross compiler does not read by itself
+# (support/ adds it), and the library in usr/lib/<triple>. So it is named
+# where it lies; FindOpenSSL says when it is not there.
 if(NOT CIPHORA_MULTIARCH_TRIPLE)
   set(CIPHORA_MULTIARCH_TRIPLE ${CIPHORA_CROSS_TRIPLE})
 endif()
-set(CIPHORA_CROSS_MULTIARCH_INCLUDE_DIR /usr/include/${CIPHORA_MULTIARCH_TRIPLE})
-set(OPENSSL_INCLUDE_DIR /usr/include CACHE PATH "OpenSSL's headers")
-set(OPENSSL_CRYPTO_LIBRARY /usr/lib/${CIPHORA_MULTIARCH_TRIPLE}/libcrypto.so CACHE FILEPATH
-  "The target's libcrypto (libssl-dev:${CIPHORA_DEBIAN_ARCHITECTURE})")
+set(CIPHORA_TARGET_OPENSSL ${CMAKE_BINARY_DIR}/target-openssl)
+set(CIPHORA_TARGET_OPENSSL_LIBRARIES ${CIPHORA_TARGET_OPENSSL}/usr/lib/${CIPHORA_MULTIARCH_TRIPLE})
+set(CIPHORA_CROSS_MULTIARCH_INCLUDE_DIR ${CIPHORA_TARGET_OPENSSL}/usr/include/${CIPHORA_MULTIARCH_TRIPLE})
+set(OPENSSL_INCLUDE_DIR ${CIPHORA_TARGET_OPENSSL}/usr/include CACHE PATH "OpenSSL's headers")
+set(OPENSSL_CRYPTO_LIBRARY ${CIPHORA_TARGET_OPENSSL_LIBRARIES}/libcrypto.so CACHE FILEPATH
+  "The target's libcrypto (libssl-dev of ${CIPHORA_DEBIAN_ARCHITECTURE}, unpacked)")
 
 # Building needs no emulator; running the tests does. The emulated loader
 # is pointed at the sysroot's libraries first: it reads this machine's
 # library cache, which may list this machine's own libraries of the same
 # architecture (Debian's 32-bit x86 libc6-i386 in /lib32), and a C library
 # of another build than its loader breaks, for one, every fork. The
-# multiarch folder comes after it, for libcrypto alone: the C library that
-# multiarch installs there too (libc6:<architecture>) is not the one the
-# sysroot's loader was built with.
+# unpacked libcrypto comes after it.
 find_program(CIPHORA_CROSS_EMULATOR NAMES ${CIPHORA_CROSS_QEMU} ${CIPHORA_CROSS_QEMU}-static)
 if(CIPHORA_CROSS_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CIPHORA_CROSS_EMULATOR} -L ${CIPHORA_CROSS_SYSROOT}
-    -E LD_LIBRARY_PATH=${CIPHORA_CROSS_SYSROOT}/lib:/usr/lib/${CIPHORA_MULTIARCH_TRIPLE})
+    -E LD_LIBRARY_PATH=${CIPHORA_CROSS_SYSROOT}/lib:${CIPHORA_TARGET_OPENSSL_LIBRARIES})
 endif()

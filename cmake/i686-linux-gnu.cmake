@@ -19,8 +19,9 @@ if(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND EXISTS /lib/
   # A kernel built without 32-bit support refuses to start the loader.
   execute_process(COMMAND /lib/ld-linux.so.2 --version RESULT_VARIABLE loaderStatus OUTPUT_QUIET ERROR_QUIET)
   if(loaderStatus EQUAL 0)
-    # env only starts the program, which the kernel runs; an emulator that
-    # is set keeps the tests' sizes what they are under qemu.
-    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env)
+    # env only starts the program, which the kernel runs, with the unpacked
+    # libcrypto where its loader looks; an emulator that is set keeps the
+    # tests' sizes what they are under qemu.
+    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env LD_LIBRARY_PATH=${CIPHORA_TARGET_OPENSSL_LIBRARIES})
   endif()
 endif()

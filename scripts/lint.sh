@@ -42,8 +42,8 @@ run-clang-tidy -quiet -j "$(nproc)" -p build-windows -extra-arg=--target=x86_64-
 
 # The NEON kernel, checked as clang would compile it for ARM64.
 source scripts/architectures.sh
-# shellcheck disable=SC2046 # one package a word
-scripts/install-deps.sh "$(cross_compiler arm64)" $(target_libraries arm64)
+scripts/install-deps.sh "$(cross_compiler arm64)"
+unpack_target_openssl arm64
 cmake --preset arm64 -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 run-clang-tidy -quiet -j "$(nproc)" -p build-arm64 -extra-arg=--target=aarch64-linux-gnu "^$root/cipher/kernels/NeonKernel\.cpp"
 echo "lint: no findings"

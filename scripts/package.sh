@@ -23,8 +23,8 @@ case ${1:-} in
     ;;
   --arch | --arm64)
     architecture_option "$@"
-    # shellcheck disable=SC2046 # one package a word
-    "$root/scripts/install-deps.sh" "$compiler" $(target_libraries "$architecture")
+    "$root/scripts/install-deps.sh" "$compiler"
+    unpack_target_openssl "$architecture"
     cmake --preset "$architecture" -S "$root" >/dev/null
     build="$root/build-$architecture"
     cmake --build "$build" -j "$(nproc)" --target ciphora ciphora_shared ciphora_static ciphora_package_files

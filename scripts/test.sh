@@ -45,7 +45,8 @@ test_architecture() {
   shift
   compiler=$(cross_compiler "$name")
   # shellcheck disable=SC2046 # one package a word
-  "$root/scripts/install-deps.sh" "$compiler" $(target_libraries "$name") $(test_runtime "$name")
+  "$root/scripts/install-deps.sh" "$compiler" $(test_runtime "$name")
+  unpack_target_openssl "$name"
   native_ciphora
   cmake --preset "$name" -S "$root" -DCIPHORA_NATIVE_CIPHORA="$root/build/main/ciphora"
   cmake --build "$root/build-$name" -j "$(nproc)"
