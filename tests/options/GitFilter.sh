@@ -50,22 +50,32 @@ print('%016x' % h)" "$1"
 
 same_tree() { diff -r -x .git -x .gitattributes -x .ciphora "$1" "$2" > /dev/null; }
 
-# Every blob of a *.txt path at REV is ciphora -e of the file in FOLDER.
+# The object ids git keeps for the *.txt paths of REPO at REV, a line each.
+text_blob_ids() {
+  git -C "$1" ls-tree -r "$2" | awk -F '\t' '$2 ~ /\.txt$/ { split($1, f, " "); print f[3] }'
+}
+
+# The paths of those files, a line each.
+text_paths() { git -C "$1" ls-tree -r --name-only "$2" | grep '\.txt$'; }
+
+# Every blob of a *.txt path at REV is ciphora -e of the file in FOLDER: the
+# files are copied aside, enciphered in place in one run, and their ids
+# compared with the blobs'.
 blobs_are_cipher_text() {
-  local repo=$1 rev=$2 folder=$3 path
-  while IFS= read -r path; do
-    [[ $path == *.txt ]] || continue
-    cmp -s <(git -C "$repo" cat-file blob "$rev:$path") <("$ciphora" -e -q -k key "$folder/$path") || return 1
-  done < <(git -C "$repo" ls-tree -r --name-only "$rev")
+  local repo=$1 rev=$2 folder=$3 copy
+  copy=$(mktemp -d -p "$work")
+  text_paths "$repo" "$rev" > "$copy.list"
+  tar -C "$folder" -cf - -T "$copy.list" | tar -C "$copy" -xf -
+  (cd "$copy" && xargs -d '\n' "$ciphora" -e -i -q -k "$work/key" < "$copy.list") || return 1
+  cmp -s <(text_blob_ids "$repo" "$rev") \
+    <(sed "s|^|$copy/|; s|\$|.cph|" "$copy.list" | git hash-object --no-filters --stdin-paths)
 }
 
 # Every *.txt file of the work tree REPO is its blob at HEAD, as it stands.
 blobs_are_work_tree() {
-  local repo=$1 path
-  while IFS= read -r path; do
-    [[ $path == *.txt ]] || continue
-    cmp -s <(git -C "$repo" cat-file blob "HEAD:$path") "$repo/$path" || return 1
-  done < <(git -C "$repo" ls-tree -r --name-only HEAD)
+  local repo=$1
+  cmp -s <(text_blob_ids "$repo" HEAD) \
+    <(text_paths "$repo" HEAD | sed "s|^|$repo/|" | git hash-object --no-filters --stdin-paths)
 }
 
 # --git-setup, outside and inside a repository.
@@ -132,7 +142,7 @@ git -C clone commit -qam "one more line"
 check "log -p shows plain text" grep -qx '+a line on other' <(git -C clone log -p)
 git -C bare-clone config diff.ciphora.textconv "$ciphora --git-textconv -k $work/key"
 check "log -p shows plain text through the textconv alone" \
-  grep -q '^+Grüße, 東京' <(git -C bare-clone log -p)
+  grep -q '^+Grüße, 東京' <(git -C bare-clone log -p -- utf8.txt)
 
 # stash.
 echo "half done" >> clone/notes/n2.txt
@@ -260,10 +270,11 @@ check "without a key add fails" sh -c "! git -C nokey add -A 2> nokey.err"
 check "the missing key is said once" test "$(grep -c 'no key' nokey.err)" = 1
 check "and nothing was added" test -z "$(git -C nokey ls-files)"
 
-# The per-file filters and the process give the same commits.
+# The per-file filters and the process give the same commits, of a text of
+# every shape and a few of the small ones.
 for form in per-file process; do
   git init -q "$form" && (cd "$form" && "$ciphora" --git-setup -q -k ../key)
-  cp -r texts/. "$form/"
+  cp texts/*.* "$form/" && mkdir "$form/notes" && cp texts/notes/n2?.txt "$form/notes/"
 done
 cp per-file/.ciphora process/.ciphora
 git -C per-file config --unset filter.ciphora.process
@@ -273,8 +284,11 @@ for form in per-file process; do git -C "$form" add -A && git -C "$form" commit 
 check "the per-file filters and the process make the same commit" \
   test "$(git -C per-file rev-parse HEAD)" = "$(git -C process rev-parse HEAD)"
 
-# A large file streams through the filter, and comes back, in flat memory.
+# A large file streams through the filter, and comes back, in flat memory;
+# under the sanitizers, where memory is not measured, one four times the
+# filter's in-memory part.
 mib=64
+[[ $memory == measured ]] || mib=16
 peak=$(python3 "$here/FilterDriver.py" "$ciphora" key $mib)
 check "$mib MiB through clean and smudge" test -n "$peak"
 if [[ $memory == measured ]]; then
