@@ -98,7 +98,7 @@ std::size_t CipherKernel::DecipherCanonicalLines(const Byte* text, std::size_t s
 
 std::size_t CipherKernel::DecipherCanonicalLines(const Byte* text, std::size_t size, std::uint64_t first,
                                                  std::uint64_t maxCodes, Byte* plain, DecipherTables& tables) const {
-    const std::size_t step = vector_ == nullptr ? 0 : vector_->stepCodes;
+    const std::size_t step = vector_ == nullptr || vector_->decipherSteps == nullptr ? 0 : vector_->stepCodes;
     std::size_t done = 0;
     for (;;) {
         const std::uint64_t codesLeft = maxCodes > done ? maxCodes - done : 0;

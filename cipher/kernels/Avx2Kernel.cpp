@@ -468,6 +468,7 @@ static_assert(kBatchCodes % kPairCodes == 0, "a batch is whole pairs of vectors"
 #pragma GCC target("avx2")
 #endif
 #include "BatchedLines.h"
+const VectorKernel kKernel{kCodesPerLine, EncipherLines<EncipherBatches>, DecipherLines<DecipherBatches>};
 #if defined(__clang__)
 #pragma clang attribute pop
 #else

@@ -2,28 +2,27 @@
 // batch at a time, a short last batch of plain text is copied so that whole
 // vectors can be read from it, and deciphering stops at the first line that
 // is not canonical. Written once and included by each vector kernel, inside
-// its own namespace (and its own processor target), after it defines:
+// its own namespace (and its own processor target), after it defines
+// kBatchLines and kBatchCodes, the lines of a batch and their codes. The
+// kernel then takes the loops for the batches it defines:
 //
-//   kBatchLines, kBatchCodes          the lines of a batch and their codes
-//   struct EncipherBatches            built from an EncipherRun; its
+//   EncipherLines<EncipherBatches>    EncipherBatches built from an EncipherRun; its
 //     void Encipher(const Byte* plain, std::size_t lines, std::uint64_t first, Byte* out)
 //                                     writes the canonical lines of a batch
 //                                     whose plain text may be read in whole
 //                                     vectors up to kBatchCodes
-//   struct DecipherBatches            built from a DecipherRun; its
+//   DecipherLines<DecipherBatches>    DecipherBatches built from a DecipherRun; its
 //     std::size_t Decipher(const Byte* text, std::size_t lines, std::uint64_t first, Byte* plain)
 //                                     deciphers the canonical lines at the
 //                                     start of a batch and says how many
 //                                     there were
-//
-// It defines the path's EncipherLines, DecipherLines and kKernel.
 
 // No include guard: each kernel includes it once, in its own namespace.
 // NOLINTBEGIN(llvm-header-guard)
 
-inline void EncipherLines(const EncipherRun& run, const Byte* plain, std::size_t lines, std::uint64_t first,
-                          Byte* out) {
-    EncipherBatches batches(run);
+template <class Batches>
+void EncipherLines(const EncipherRun& run, const Byte* plain, std::size_t lines, std::uint64_t first, Byte* out) {
+    Batches batches(run);
     alignas(64) Byte lastBatch[kBatchCodes];
     while (lines > 0) {
         const std::size_t batch = std::min(lines, kBatchLines);
@@ -41,10 +40,11 @@ inline void EncipherLines(const EncipherRun& run, const Byte* plain, std::size_t
 
 // Stops at the first line that is not canonical; reads no further than the
 // batch of lines that holds it.
-inline std::size_t DecipherLines(const DecipherRun& run, const Byte* text, std::size_t size, std::size_t lines,
-                                 std::uint64_t first, Byte* plain) {
+template <class Batches>
+std::size_t DecipherLines(const DecipherRun& run, const Byte* text, std::size_t size, std::size_t lines,
+                          std::uint64_t first, Byte* plain) {
     lines = std::min<std::size_t>(lines, size / kLineLength);
-    DecipherBatches batches(run);
+    Batches batches(run);
     std::size_t done = 0;
     while (done < lines) {
         const std::size_t batch = std::min(lines - done, kBatchLines);
@@ -60,6 +60,5 @@ inline std::size_t DecipherLines(const DecipherRun& run, const Byte* text, std::
 
 static_assert(kStepCodesMultiple % kCodesPerLine == 0, "a line is a step");
 static_assert(kBatchCodes == kBatchLines * kCodesPerLine, "a batch is whole lines");
-const VectorKernel kKernel{kCodesPerLine, EncipherLines, DecipherLines};
 
 // NOLINTEND(llvm-header-guard)

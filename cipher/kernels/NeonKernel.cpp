@@ -193,4 +193,6 @@ static_assert(kBatchCodes % kLanes == 0, "a batch is whole vectors");
 
 #include "BatchedLines.h"
 
+const VectorKernel kKernel{kCodesPerLine, EncipherLines<EncipherBatches>, DecipherLines<DecipherBatches>};
+
 }  // namespace ciphora::neon

@@ -29,8 +29,6 @@ const DigitTable& Digits() {
     return table;
 }
 
-bool IsDigit(Byte c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 bool Available() { return true; }
@@ -105,13 +103,13 @@ void Decipher(const StageTables& inverse, const KeySchedule& schedule, const Byt
     std::uint64_t position = first + 1;
     while (count > 0) {
         const StageOffsets offsets = schedule.At(position);
-        const Column& tail = FoldFor(inverse, schedule, position, folded).inverseTail;
+        const Column& toStage1 = FoldFor(inverse, schedule, position, folded).toStage1;
         const std::size_t run =
             static_cast<std::size_t>(std::min<std::uint64_t>(count, key_runs::LeftWithC2(position)));
         Byte c1 = offsets.values[0];
         const Byte c2 = offsets.values[1];
         for (std::size_t i = 0; i < run; ++i, ++c1) {
-            const Byte x = static_cast<Byte>(inverse[1][tail[codes[i]]] - c2);
+            const Byte x = static_cast<Byte>(toStage1[codes[i]] - c2);
             plain[i] = static_cast<Byte>(inverse[0][x] - c1);
         }
         codes += run;
@@ -121,16 +119,25 @@ void Decipher(const StageTables& inverse, const KeySchedule& schedule, const Byt
     }
 }
 
+// Reads every code of the line and decides once, at its end, whether they
+// all were codes: nearly every line is, and a branch for each digit cost
+// more than reading the rest of the rare line that is not. `codes` is
+// written either way.
 bool ParseLine(const Byte* text, Byte* codes) {
     if (text[60] != '\r' || text[61] != '\n') return false;
+    unsigned notACode = 0;
     for (std::size_t i = 0; i < kCodesPerLine; ++i) {
         const Byte* code = text + 3 * i;
-        if (!IsDigit(code[0]) || !IsDigit(code[1]) || !IsDigit(code[2])) return false;
-        const int value = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
-        if (value > 255) return false;
+        // Below '0' wraps round to far above 9.
+        const unsigned hundreds = code[0] - unsigned{'0'};
+        const unsigned tens = code[1] - unsigned{'0'};
+        const unsigned ones = code[2] - unsigned{'0'};
+        const unsigned value = hundreds * 100 + tens * 10 + ones;
+        notACode |= static_cast<unsigned>(hundreds > 9) | static_cast<unsigned>(tens > 9) |
+                    static_cast<unsigned>(ones > 9) | static_cast<unsigned>(value > 255);
         codes[i] = static_cast<Byte>(value);
     }
-    return true;
+    return notACode == 0;
 }
 
 std::size_t DecipherLines(const StageTables& inverse, const KeySchedule& schedule, const Byte* text, std::size_t lines,

@@ -48,7 +48,8 @@ struct VectorKernel {
     // Deciphers up to `steps` steps of canonical lines (CipherText.h) among
     // the `size` bytes of `text`; stops at
     // the first step that is not all canonical or would read past `size`, and
-    // returns the steps deciphered.
+    // returns the steps deciphered. Null for a path whose vectors only
+    // encipher: it deciphers as the scalar path does.
     std::size_t (*decipherSteps)(const DecipherRun& run, const Byte* text, std::size_t size, std::size_t steps,
                                  std::uint64_t first, Byte* plain);
 };
