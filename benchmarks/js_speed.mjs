@@ -1,23 +1,34 @@
-// The JavaScript package's speed, one call on 64 MiB, beside the native
-// kernels' (cipher_benchmarks): enciphering in plain text bytes a second,
-// deciphering in cipher text bytes a second, as cipher_benchmarks counts
-// them. The table goes to standard output, every sample to standard error.
+// The JavaScript package's speed beside the native program's scalar path,
+// in one run: one call of the package (a Uint8Array in, a new Uint8Array
+// out) against `ciphora -e|-d -k KEY -o OUT IN` with CIPHORA_KERNEL=scalar,
+// file to file, on each SIZE MiB of printable text. Median seconds of RUNS,
+// after one run that warms each up; the table goes to standard output, every
+// sample to standard error. Beside them, the time to fill a new Uint8Array
+// of the result's size once: the first touch of fresh memory, which no one
+// call that returns a new array escapes, and which some virtual machines make
+// far dearer than the copy itself.
 //
-//   node benchmarks/js_speed.mjs CIPHER_BENCHMARKS [RUNS]
-import { execFileSync } from "node:child_process";
+//   node benchmarks/js_speed.mjs CIPHORA RUNS SIZE_MIB...
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 
 import { decipher, encipher, kernelPath, parseKey } from "../js/src/index.js";
 
-const [nativeBenchmarks, runsText] = process.argv.slice(2);
-const runs = Number(runsText ?? 7);
-const key = parseKey("117032209004188");
-const size = 64 << 20;
+const [program, runsText, ...sizes] = process.argv.slice(2);
+const runs = Number(runsText);
+const keyDigits = "117032209004188";
+const key = parseKey(keyDigits);
 
 // Printable text, as cipher_benchmarks enciphers.
-const plain = new Uint8Array(size);
-for (let i = 0, state = 1; i < size; ++i) {
-  state = (Math.imul(state, 1103515245) + 12345) >>> 0;
-  plain[i] = 32 + ((state >>> 16) % 95);
+function printable(size) {
+  const plain = new Uint8Array(size);
+  for (let i = 0, state = 1; i < size; ++i) {
+    state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+    plain[i] = 32 + ((state >>> 16) % 95);
+  }
+  return plain;
 }
 
 function median(values) {
@@ -25,7 +36,7 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-// Seconds of each call, after one that warms the engine up.
+// Seconds of each call, after one that warms it up.
 function timed(call) {
   call();
   const seconds = [];
@@ -37,39 +48,53 @@ function timed(call) {
   return seconds;
 }
 
-const cipher = encipher(key, plain);
-const encipherSeconds = timed(() => encipher(key, plain));
-const decipherSeconds = timed(() => decipher(key, cipher));
-console.error(`js ${kernelPath()} encipher seconds: ${encipherSeconds.map((s) => s.toFixed(4)).join(" ")}`);
-console.error(`js ${kernelPath()} decipher seconds: ${decipherSeconds.map((s) => s.toFixed(4)).join(" ")}`);
+const work = mkdtempSync(join(tmpdir(), "ciphora-js-speed-"));
+try {
+  const keyFile = join(work, "key");
+  writeFileSync(keyFile, `${keyDigits}\n`, { mode: 0o600 });
+  const native = (option, input, output) => () => {
+    const run = spawnSync(program, [option, "-q", "-k", keyFile, "-o", output, input], {
+      env: { ...process.env, CIPHORA_KERNEL: "scalar" },
+      stdio: "inherit",
+    });
+    if (run.status !== 0) throw new Error(`${program} ${option} ended with ${run.status}`);
+  };
 
-const output = execFileSync(nativeBenchmarks, [
-  "--benchmark_filter=BM_(Encipher|DecipherCanonical)/(avx2|scalar)$", `--benchmark_repetitions=${runs}`,
-  "--benchmark_format=json",
-], { encoding: "utf8", maxBuffer: 1 << 26 });
-const native = {};
-for (const run of JSON.parse(output).benchmarks) {
-  if (run.run_type !== "iteration") continue;
-  (native[run.run_name] ??= []).push(run.bytes_per_second / 1e9);
-}
-for (const [name, rates] of Object.entries(native))
-  console.error(`native ${name} GB/s: ${rates.map((r) => r.toFixed(2)).join(" ")}`);
-
-const js = {
-  encipher: median(encipherSeconds.map((s) => size / s / 1e9)),
-  decipher: median(decipherSeconds.map((s) => cipher.length / s / 1e9)),
-};
-const avx2 = {
-  encipher: median(native["BM_Encipher/avx2"] ?? [NaN]),
-  decipher: median(native["BM_DecipherCanonical/avx2"] ?? [NaN]),
-};
-const scalar = {
-  encipher: median(native["BM_Encipher/scalar"] ?? [NaN]),
-  decipher: median(native["BM_DecipherCanonical/scalar"] ?? [NaN]),
-};
-console.log(`| direction | package (${kernelPath()}), 64 MiB, one call | native AVX2 kernel | ratio | native scalar kernel |`);
-console.log("|---|---|---|---|---|");
-for (const direction of ["encipher", "decipher"]) {
-  console.log(`| ${direction} | ${js[direction].toFixed(2)} GB/s | ${avx2[direction].toFixed(2)} GB/s | ` +
-    `${(js[direction] / avx2[direction]).toFixed(2)} x | ${scalar[direction].toFixed(2)} GB/s |`);
+  const rows = [];
+  for (const mib of sizes.map(Number)) {
+    const plain = printable(mib << 20);
+    const cipher = encipher(key, plain);
+    const plainFile = join(work, "plain");
+    const cipherFile = join(work, "cipher");
+    writeFileSync(plainFile, plain);
+    writeFileSync(cipherFile, cipher);
+    const fresh = (size) => () => new Uint8Array(size).fill(0x30);
+    const samples = {
+      encipher: {
+        js: timed(() => encipher(key, plain)),
+        native: timed(native("-e", plainFile, join(work, "out"))),
+        fresh: timed(fresh(cipher.length)),
+      },
+      decipher: {
+        js: timed(() => decipher(key, cipher)),
+        native: timed(native("-d", cipherFile, join(work, "out"))),
+        fresh: timed(fresh(plain.length)),
+      },
+    };
+    for (const [direction, { js, native: program, fresh: memory }] of Object.entries(samples)) {
+      const said = (seconds) => seconds.map((s) => s.toFixed(3)).join(" ");
+      console.error(`${mib} MiB ${direction}, package (${kernelPath()}) seconds: ${said(js)}`);
+      console.error(`${mib} MiB ${direction}, program (scalar) seconds: ${said(program)}`);
+      console.error(`${mib} MiB ${direction}, fresh result memory seconds: ${said(memory)}`);
+      rows.push({ mib, direction, js: median(js), native: median(program), fresh: median(memory) });
+    }
+  }
+  console.log(`| text | direction | package (${kernelPath()}), one call | program, scalar path | package / program | fresh result memory alone |`);
+  console.log("|---|---|---:|---:|---:|---:|");
+  for (const { mib, direction, js, native: program, fresh } of rows) {
+    console.log(`| ${mib} MiB | ${direction} | ${js.toFixed(3)} s | ${program.toFixed(3)} s | ` +
+      `${(js / program).toFixed(2)} x | ${fresh.toFixed(3)} s |`);
+  }
+} finally {
+  rmSync(work, { recursive: true, force: true });
 }

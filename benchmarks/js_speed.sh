@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The JavaScript package's speed beside the native kernels, side by side on
-# this machine (benchmarks/js_speed.mjs): builds both, then measures one call
-# on 64 MiB each way, median of RUNS.
+# The JavaScript package's speed beside the native program's scalar path,
+# in one run on this machine (benchmarks/js_speed.mjs): builds both, then
+# times one call of the package and one run of the program on 64 and 256 MiB
+# each way, median of RUNS.
 #
 #   benchmarks/js_speed.sh [RUNS]
 #   CIPHORA_KERNEL=scalar benchmarks/js_speed.sh    the package's scalar path
@@ -11,6 +12,6 @@ runs=${1:-7}
 
 "$root/scripts/install-deps.sh"
 cmake --preset release -S "$root" >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target cipher_benchmarks >/dev/null
+cmake --build "$root/build" -j "$(nproc)" --target ciphora >/dev/null
 "$root/scripts/build-wasm.sh" >/dev/null
-node "$root/benchmarks/js_speed.mjs" "$root/build/benchmarks/cipher_benchmarks" "$runs"
+node "$root/benchmarks/js_speed.mjs" "$root/build/main/ciphora" "$runs" 64 256

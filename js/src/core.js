@@ -29,6 +29,9 @@ const DECIPHER = 1;
 // Plain text is taken this much at a time, so that the module's memory stays
 // small whatever the size of a text.
 const kPiece = 1 << 20;
+// A line of cipher text as the cipher writes it: twenty codes and CR LF.
+const kCodesPerLine = 20;
+const kLineLength = 3 * kCodesPerLine + 2;
 
 const kEncodingNames = ["bytes", "UTF-8 with a byte-order mark", "UTF-16LE with a byte-order mark",
   "UTF-16BE with a byte-order mark"];
@@ -448,7 +451,9 @@ class Ciphora {
     const cipher = bytesOf(data);
     // The most it can give: a code is three digits.
     const bound = Math.floor(cipher.length / 3);
-    if (cipher.length > Ciphora.kOneCall) return this.#throughStream(key, DECIPHER, cipher, bound);
+    if (cipher.length > Ciphora.kOneCall) {
+      return this.#throughStream(key, DECIPHER, cipher, this.#plainRoom(cipher), bound);
+    }
     return this.#call(() => {
       const keyAt = this.#keyAt(key);
       const input = this.#place(cipher);
@@ -464,31 +469,53 @@ class Ciphora {
   decipherJudged(key, data) {
     const cipher = bytesOf(data);
     let judgement;
-    const plain = this.#throughStream(key, DECIPHER, cipher, Math.floor(cipher.length / 3), (stream) => {
+    const room = this.#plainRoom(cipher);
+    const plain = this.#throughStream(key, DECIPHER, cipher, room, Math.floor(cipher.length / 3), (stream) => {
       judgement = stream.judgement();
     });
     return { plain, judgement };
   }
 
-  // The one-call result of a text, of at most `room` bytes, gathered from a
-  // stream; `ended` sees the stream once it is finished.
-  #throughStream(key, direction, data, room, ended = () => {}) {
-    const result = new Uint8Array(room);
+  // The length of the plain text of `cipher` when it is laid out as the
+  // cipher writes it, twenty codes to a line, as nearly all is; else 0.
+  #plainRoom(cipher) {
+    const lines = Math.floor(cipher.length / kLineLength);
+    const estimate = lines * kCodesPerLine + Math.floor((cipher.length % kLineLength) / 3);
+    for (const codes of [estimate, estimate - 1]) {
+      if (codes >= 0 && this.#c.ciphora_enciphered_size(BigInt(codes)) >>> 0 === cipher.length) return codes;
+    }
+    return 0;
+  }
+
+  // The one-call result of a text, of at most `bound` bytes, gathered from a
+  // stream into `room` bytes, or `bound` when it gives more; `ended` sees the
+  // stream once it is finished. Fresh memory is dear, so the room is the
+  // result's length whenever it can be known in advance.
+  #throughStream(key, direction, data, room, bound = room, ended = () => {}) {
+    let result = new Uint8Array(room);
     let filled = 0;
     const stream = this.open(key, direction);
     try {
       stream.feedInto(data, (piece) => {
+        if (filled + piece.length > result.length) result = Ciphora.#grown(result, filled, bound);
         result.set(piece, filled);
         filled += piece.length;
       });
       const ending = stream.finish();
+      if (filled + ending.length > result.length) result = Ciphora.#grown(result, filled, bound);
       result.set(ending, filled);
       filled += ending.length;
       ended(stream);
     } finally {
       stream.free();
     }
-    return filled === room ? result : result.slice(0, filled);
+    return filled === result.length ? result : result.slice(0, filled);
+  }
+
+  static #grown(result, filled, bound) {
+    const grown = new Uint8Array(bound);
+    grown.set(result.subarray(0, filled));
+    return grown;
   }
 
   check(data) {

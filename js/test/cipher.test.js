@@ -6,7 +6,7 @@ import { readFileSync } from "node:fs";
 import { describe, it } from "node:test";
 
 import {
-  CiphoraError, Key, check, decipher, decipherStream, encipher, encipherStream, judgeText, newKey, parseKey, version,
+  CiphoraError, Key, check, decipher, decipherJudged, decipherStream, encipher, encipherStream, judgeText, newKey, parseKey, version,
 } from "ciphora";
 import { nativeDecipher, nativeEncipher, piecesOf, runProgram, seededBytes, throughStream } from "./support.js";
 
@@ -44,7 +44,11 @@ describe("one call, byte for byte as the program", () => {
       cipher.slice(0, cipher.length - 4), // a last code cut short
       `  ${cipher}\r\n\r\n`, // blanks and empty lines around it
     ];
-    for (const text of damaged) assert.deepEqual(decipher(key, text), nativeDecipher(keyText, text), text.slice(0, 20));
+    for (const text of damaged) {
+      const expected = nativeDecipher(keyText, text);
+      assert.deepEqual(decipher(key, text), expected, text.slice(0, 20));
+      assert.deepEqual(decipherJudged(key, text).plain, expected, text.slice(0, 20));
+    }
   });
 
   it("reads re-encoded cipher text after its mark", () => {
@@ -83,8 +87,14 @@ describe("one call, byte for byte as the program", () => {
     const plain = seededBytes(45 << 20, 17);
     const cipher = encipher(key, plain);
     assert.ok(cipher.length > 128 << 20);
+    assert.deepEqual(decipher(key, cipher), plain);
     // A last line short of CR LF, so that the pieces give less than the most.
     assert.deepEqual(decipher(key, cipher.subarray(0, cipher.length - 2)), plain);
+    // As long as the cipher's own layout, yet two digits more where the last
+    // CR LF was: more than that layout holds.
+    const longer = cipher.slice();
+    longer.set(new TextEncoder().encode("00"), longer.length - 2);
+    assert.deepEqual(decipher(key, longer), nativeDecipher(keyText, longer));
   });
 
   it("takes views of other types and buffers", () => {
