@@ -114,7 +114,7 @@ struct ciphora_stream {
         if (direction == CIPHORA_DECIPHER) decoder.emplace(kernel, reduced.Observer());
     }
     // Deciphered text, on its way out, to the judge of its start.
-    void Judge(const std::string& plain) {
+    void Judge(std::string_view plain) {
         likeness.See(plainLength, plain.data(), plain.size());
         plainLength += plain.size();
     }
@@ -277,14 +277,23 @@ int ciphora_stream_feed(ciphora_stream* stream, const void* input, size_t size, 
         const std::size_t needed = stream->decoder->PlainRoom(DigitsIn(text.data(), text.size()));
         if (!Fits(needed, capacity, written)) return CIPHORA_ERROR_CAPACITY;
         if (needed > 0 && out == nullptr) return CIPHORA_ERROR_ARGUMENT;
-        std::string plain;
-        plain.reserve(needed);
-        stream->decoder->Feed(reinterpret_cast<const Byte*>(text.data()), text.size(), plain);
-        std::copy(plain.begin(), plain.end(), static_cast<char*>(out));
+        const auto* codes = reinterpret_cast<const Byte*>(text.data());
+        std::size_t produced = 0;
+        if (capacity >= stream->decoder->PlainRoom(text.size())) {
+            // Room for the most the text could give, as ciphora_stream_feed_bound
+            // makes: deciphered in place.
+            produced = stream->decoder->Feed(codes, text.size(), static_cast<Byte*>(out));
+        } else {
+            std::string plain;
+            plain.reserve(needed);
+            stream->decoder->Feed(codes, text.size(), plain);
+            produced = static_cast<std::size_t>(std::copy(plain.begin(), plain.end(), static_cast<char*>(out)) -
+                                                static_cast<char*>(out));
+        }
         stream->pieces = std::move(pieces);
         stream->taken += text.size();
-        stream->Judge(plain);
-        *written = plain.size();
+        stream->Judge({static_cast<const char*>(out), produced});
+        *written = produced;
         return CIPHORA_OK;
     });
 }

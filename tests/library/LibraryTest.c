@@ -200,6 +200,21 @@ static void StreamsGiveTheOneCallBytes(void) {
         CHECK(ciphora_stream_create(&key, 2, &stream) == CIPHORA_ERROR_ARGUMENT);
         ciphora_stream_free(NULL);
     }
+
+    {
+        /* Room for what a piece gives, though less than the most its size
+         * could give: taken, and deciphered as without the blanks. */
+        unsigned char spaced[2], packed[2];
+        ciphora_stream* stream = NULL;
+        CHECK(ciphora_stream_create(&key, CIPHORA_DECIPHER, &stream) == CIPHORA_OK);
+        CHECK(ciphora_stream_feed_bound(stream, 10) == 3);
+        CHECK(ciphora_stream_feed(stream, "110  111  ", 10, spaced, 2, &written) == CIPHORA_OK && written == 2);
+        ciphora_stream_free(stream);
+        CHECK(ciphora_stream_create(&key, CIPHORA_DECIPHER, &stream) == CIPHORA_OK);
+        CHECK(ciphora_stream_feed(stream, "110111", 6, packed, 2, &written) == CIPHORA_OK && written == 2);
+        ciphora_stream_free(stream);
+        CHECK(memcmp(spaced, packed, 2) == 0);
+    }
 }
 
 static int WriteFile(const char* path, const char* text) {
