@@ -25,8 +25,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 source "$root/scripts/architectures.sh"
 # The suites a cross-built program is checked with in CI: the ones whose
-# results depend on the processor. The support suite (the operating
-# system's files, logs and locks) is the same code everywhere.
+# results depend on the processor. The support suites (the operating
+# system's files, logs and locks) are the same code everywhere, and are not
+# even built then.
 processor_suites='^(cipher|pass|reader|command-line|library)$'
 
 # A hung test fails after ten minutes instead of holding up the run.
@@ -38,19 +39,22 @@ native_ciphora() {
 }
 
 # Cross-builds the preset NAME and runs its tests under qemu (natively where
-# this machine runs NAME's programs), those of the labels given by ctest's -L,
-# or all.
+# this machine runs NAME's programs): SUITES "processor" or "all".
 test_architecture() {
-  local name=$1 compiler
-  shift
+  local name=$1 suites=$2 compiler support=ON labels=()
+  if [[ $suites == processor ]]; then
+    support=OFF
+    labels=(-L "$processor_suites")
+  fi
   compiler=$(cross_compiler "$name")
   # shellcheck disable=SC2046 # one package a word
   "$root/scripts/install-deps.sh" "$compiler" $(test_runtime "$name")
   unpack_target_openssl "$name"
   native_ciphora
-  cmake --preset "$name" -S "$root" -DCIPHORA_NATIVE_CIPHORA="$root/build/main/ciphora"
+  cmake --preset "$name" -S "$root" -DCIPHORA_NATIVE_CIPHORA="$root/build/main/ciphora" \
+    -DCIPHORA_BUILD_SUPPORT_SUITES="$support"
   cmake --build "$root/build-$name" -j "$(nproc)"
-  run_tests "$root/build-$name" "$@"
+  run_tests "$root/build-$name" "${labels[@]}"
 }
 
 case ${1:-} in
@@ -79,11 +83,11 @@ case ${1:-} in
     ;;
   --arch | --arm64)
     architecture_option "$@"
-    test_architecture "$architecture" -L "$processor_suites"
+    test_architecture "$architecture" processor
     exit
     ;;
   --every-arch)
-    for name in "${architectures[@]}"; do test_architecture "$name"; done
+    for name in "${architectures[@]}"; do test_architecture "$name" all; done
     exit
     ;;
   *)
