@@ -449,11 +449,9 @@ class Ciphora {
 
   decipher(key, data) {
     const cipher = bytesOf(data);
+    if (cipher.length > Ciphora.kOneCall) return this.#decipherThroughStream(key, cipher);
     // The most it can give: a code is three digits.
     const bound = Math.floor(cipher.length / 3);
-    if (cipher.length > Ciphora.kOneCall) {
-      return this.#throughStream(key, DECIPHER, cipher, this.#plainRoom(cipher), bound);
-    }
     return this.#call(() => {
       const keyAt = this.#keyAt(key);
       const input = this.#place(cipher);
@@ -469,11 +467,17 @@ class Ciphora {
   decipherJudged(key, data) {
     const cipher = bytesOf(data);
     let judgement;
-    const room = this.#plainRoom(cipher);
-    const plain = this.#throughStream(key, DECIPHER, cipher, room, Math.floor(cipher.length / 3), (stream) => {
+    const plain = this.#decipherThroughStream(key, cipher, (stream) => {
       judgement = stream.judgement();
     });
     return { plain, judgement };
+  }
+
+  // The plain text of `cipher` gathered from a stream: into its exact length
+  // where the layout tells it, else into the most it can give (a code is
+  // three digits).
+  #decipherThroughStream(key, cipher, ended) {
+    return this.#throughStream(key, DECIPHER, cipher, this.#plainRoom(cipher), Math.floor(cipher.length / 3), ended);
   }
 
   // The length of the plain text of `cipher` when it is laid out as the
