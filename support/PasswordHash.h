@@ -12,9 +12,9 @@ inline constexpr std::size_t kSha256Length = 32;
 using Sha256Digest = std::array<unsigned char, kSha256Length>;
 
 // PBKDF2 with HMAC-SHA-256, 32 bytes of it: a slow, salted hash that keeps
-// a secret checkable without keeping it. Computed by the system's own
-// library (libcrypto; CNG on Windows), so that every build agrees and none
-// of it is ours. Raises RuntimeError when `iterations` is 0, when the
+// a secret checkable without keeping it. Its SHA-256 is the system's own
+// library's (libcrypto; on Windows, CNG computes all of it), so that every
+// build agrees. Raises RuntimeError when `iterations` is 0, when the
 // password or the salt is too long for the library, or when it fails.
 Sha256Digest Pbkdf2HmacSha256(std::string_view password, std::span<const unsigned char> salt, std::uint32_t iterations);
 

@@ -27,6 +27,8 @@ std::string Hex(const Sha256Digest& digest) {
 //   python3 -c "import hashlib; print(hashlib.pbkdf2_hmac('sha256', PASSWORD, SALT, COUNT).hex())"
 TEST(PasswordHash, GivesThePublishedPbkdf2HmacSha256) {
     using namespace std::string_view_literals;
+    static constexpr char kBlockPassword[] =
+        "ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp";  // 65 bytes
     struct Case {
         std::string_view password;
         std::string_view salt;
@@ -43,6 +45,14 @@ TEST(PasswordHash, GivesThePublishedPbkdf2HmacSha256) {
         {"pass\0word"sv, "sa\0lt"sv, 4096, "89b69d0516f829893c696226650a86878c029ac13ee276509d5ae58b6466a724"},
         {"", "salt", 1, "f135c27993baf98773c5cdb40a5706ce6a345cde61b000a67858650cd6a324d7"},
         {"password", "", 1, "c1232f10f62715fda06ae7c0a2037ca19b33cf103b727ba56d870c11f290a2ab"},
+        // A password of a whole SHA-256 block is the HMAC key as it is; a
+        // longer one is hashed first.
+        {std::string_view(kBlockPassword, 64), "salt", 3,
+         "a7eb20b4477a4cc9647a8343af3aa4465322d894a481e92a16da5e0ae37ad3d3"},
+        {kBlockPassword, "salt", 3, "9f1b4cba4b646ed9a5d20a3cfa7ef757b162f7073a4578d7e93864f7d91e146f"},
+        // A repository's key check: a key's fifteen digits, 600,000 rounds.
+        {"117032209004188", "\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"sv, 600000,
+         "f5ac59b53ee11a6d53c0e25d3167b9489097feae1e671aca9909590c7e544efc"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Hex(Pbkdf2HmacSha256(c.password, c.salt, c.iterations)), c.digest)
