@@ -287,7 +287,17 @@ TEST(GitFilter, WhatWasNeverEncipheredIsCheckedOutAsItStands) {
         std::string("\x89PNG\r\n\x1a\n\0\0", 10),  // a binary file
         large,
     };
-    for (const std::string& blob : plainBlobs) {
+    std::vector<std::string> blobs(std::begin(plainBlobs), std::end(plainBlobs));
+    // Cipher text with one byte that no cipher text holds, anywhere in it:
+    // the bytes beside the digits, CR and LF, and those with the top bit set.
+    const std::string cipherText = testing::Enciphered(letter);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{8}, std::size_t{63}, std::size_t{64},
+                                 cipherText.size() - 9, cipherText.size() - 1})
+        for (const char foreign : {'/', ':', '\x09', '\x0B', '\x0C', '\x0E', '\xB0', '\x8D', '\x8A', 'x'}) {
+            blobs.push_back(cipherText);
+            blobs.back()[at] = foreign;
+        }
+    for (const std::string& blob : blobs) {
         const Conversation conversation =
             Converse(key, {{"smudge", blob}, {"smudge", testing::Enciphered(letter)}, {"clean", blob}});
         ASSERT_EQ(conversation.answers.size(), 3u);
