@@ -274,14 +274,19 @@ int ciphora_stream_feed(ciphora_stream* stream, const void* input, size_t size, 
         // Tried on a copy: a feed refused for want of room takes nothing.
         ReencodedCipherPieces pieces = stream->pieces;
         const std::string_view text = pieces.Feed({static_cast<const char*>(input), size}, stream->room);
-        const std::size_t needed = stream->decoder->PlainRoom(DigitsIn(text.data(), text.size()));
-        if (!Fits(needed, capacity, written)) return CIPHORA_ERROR_CAPACITY;
-        if (needed > 0 && out == nullptr) return CIPHORA_ERROR_ARGUMENT;
+        // Room for the most the text could give, as ciphora_stream_feed_bound
+        // makes, is enough whatever it holds; less is weighed against its
+        // digits, counted in a pass of their own.
+        const bool roomForTheMost = out != nullptr && capacity >= stream->decoder->PlainRoom(text.size());
+        std::size_t needed = 0;
+        if (!roomForTheMost) {
+            needed = stream->decoder->PlainRoom(DigitsIn(text.data(), text.size()));
+            if (!Fits(needed, capacity, written)) return CIPHORA_ERROR_CAPACITY;
+            if (needed > 0 && out == nullptr) return CIPHORA_ERROR_ARGUMENT;
+        }
         const auto* codes = reinterpret_cast<const Byte*>(text.data());
         std::size_t produced = 0;
-        if (capacity >= stream->decoder->PlainRoom(text.size())) {
-            // Room for the most the text could give, as ciphora_stream_feed_bound
-            // makes: deciphered in place.
+        if (roomForTheMost) {
             produced = stream->decoder->Feed(codes, text.size(), static_cast<Byte*>(out));
         } else {
             std::string plain;
