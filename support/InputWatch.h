@@ -12,7 +12,8 @@ namespace ciphora {
 // while the other waits on each answer, would otherwise sleep and be woken
 // between every two: on a virtual machine a wakeup can cost more than the
 // answer, and watching saves it whenever the next request comes soon.
-// Returns at once where this process may run on one processor only, as
+// Returns at once where this process may use one processor's time only
+// (its affinity, or a control group's CPU limit, as in a container), as
 // watching there would keep the other process from writing.
 void WatchForInput(const SystemFile& file, std::chrono::microseconds budget);
 

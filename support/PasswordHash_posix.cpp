@@ -25,10 +25,17 @@ class HmacSha256 {
 public:
     explicit HmacSha256(std::string_view key) {
         std::array<unsigned char, kSha256BlockLength> block{};
-        if (key.size() > block.size())
-            SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), block.data());
-        else
+        if (key.size() > block.size()) {
+            // Hashed with the calls that cannot fail (SHA256() may, and
+            // would leave the key empty).
+            SHA256_CTX context;
+            SHA256_Init(&context);
+            SHA256_Update(&context, key.data(), key.size());
+            SHA256_Final(block.data(), &context);
+            OPENSSL_cleanse(&context, sizeof context);
+        } else {
             std::copy(key.begin(), key.end(), block.begin());
+        }
         Keyed(inner_, block, 0x36);
         Keyed(outer_, block, 0x5c);
         OPENSSL_cleanse(block.data(), block.size());
@@ -40,7 +47,8 @@ public:
         OPENSSL_cleanse(&outer_, sizeof outer_);
     }
 
-    // The HMAC of `first` followed by `second`, into `mac`.
+    // The HMAC of `first` followed by `second`, into `mac`, which may be
+    // where either of them is: both are read before it is written.
     void Of(std::span<const unsigned char> first, std::span<const unsigned char> second, Sha256Digest& mac) const {
         SHA256_CTX context = inner_;
         SHA256_Update(&context, first.data(), first.size());

@@ -43,10 +43,11 @@ std::optional<CipherKey> GitKey(const Options& options, Messages& messages) {
     return ObtainKey(options, messages, false);
 }
 
-// git sends a file and waits for its answer before it reads the next one,
-// at most a millisecond later when the files are small; the filter watches
-// for it that long before it sleeps. (10,000 small files: a third of a
-// checkout's time saved on a virtual machine with two processors.)
+// git sends a file and waits for its answer, and sends the next one soon
+// after when the files are small; the filter watches for it a millisecond
+// before it sleeps. (A checkout of 10,000 files of 2 KiB on a virtual
+// machine with two processors: a fifth of its time saved; 3 and 10 ms
+// saved no more.)
 constexpr std::chrono::microseconds kWatchForNextRequest{1000};
 
 }  // namespace

@@ -196,6 +196,10 @@ static void StreamsGiveTheOneCallBytes(void) {
         CHECK(ciphora_stream_feed(stream, "10", 2, back, 0, &written) == CIPHORA_OK && written == 0);
         CHECK(ciphora_stream_feed(stream, "1101", 4, back, 1, &written) == CIPHORA_ERROR_CAPACITY && written == 2);
         CHECK(ciphora_stream_feed(stream, "1101", 4, back, 2, &written) == CIPHORA_OK && written == 2);
+        /* No room at all, however large its capacity is said to be: only a
+         * piece that gives nothing is taken. */
+        CHECK(ciphora_stream_feed(stream, "  ", 2, NULL, SIZE_MAX, &written) == CIPHORA_OK && written == 0);
+        CHECK(ciphora_stream_feed(stream, "110", 3, NULL, SIZE_MAX, &written) == CIPHORA_ERROR_ARGUMENT);
         ciphora_stream_free(stream);
         CHECK(ciphora_stream_create(&key, 2, &stream) == CIPHORA_ERROR_ARGUMENT);
         ciphora_stream_free(NULL);
