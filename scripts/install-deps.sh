@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ git libssl-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev time dpkg-dev file lintian pkg-config python3
-  python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest "$@")
+  python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest python3-mypy "$@")
 
 missing=()
 for package in "${packages[@]}"; do

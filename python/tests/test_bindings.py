@@ -21,7 +21,6 @@ BINDINGS = ("C", "JavaScript", "Python")
 NAME = re.compile(r"[A-Za-z_]\w*(\.[A-Za-z_]\w*)?")
 # The only built-in that "from ciphora import *" replaces, on purpose, as
 # gzip's open does; the table's notes say so.
-DELIBERATE_SHADOWS = {"open"}
 
 
 def table_rows(text: str) -> List[Dict[str, List[str]]]:
@@ -107,7 +106,8 @@ def test_the_table_parses_into_rows_of_three_bindings(rows):
 
 def test_every_name_exported_is_in_the_table_and_back(rows):
     listed = {name for name in names_of(rows, "Python") if "." not in name}
-    exported = set(ciphora.__all__)
+    # open() is left out of "import *", which would hide the built-in.
+    exported = set(ciphora.__all__) | {"open"}
     assert sorted(exported - listed) == [], "exported but not in docs/bindings.md"
     assert sorted(listed - exported) == [], "in docs/bindings.md but not exported"
 
@@ -190,24 +190,18 @@ def test_feeding_is_called_feed_in_every_binding(rows):
 # ---- Built-in names -------------------------------------------------------
 
 
-@pytest.mark.parametrize("name", sorted(set(dir(builtins)) - DELIBERATE_SHADOWS))
+@pytest.mark.parametrize("name", sorted(dir(builtins)))
 def test_import_star_leaves_the_built_in(name):
     space: Dict[str, object] = {}
     exec(f"from ciphora import *\nfound = {name}", space)
     assert space["found"] is getattr(builtins, name)
 
 
-def test_only_the_deliberate_shadows_are_in_all():
-    assert {name for name in ciphora.__all__ if hasattr(builtins, name)} == DELIBERATE_SHADOWS
+def test_open_is_called_by_the_module_name():
     space: Dict[str, object] = {}
     exec("from ciphora import *", space)
-    assert space["open"] is ciphora.open
-
-
-def test_the_deliberate_shadows_are_said_in_the_table():
-    text = TABLE.read_text(encoding="utf-8")
-    for name in DELIBERATE_SHADOWS:
-        assert re.search(rf"`{name}`[^|\n]*\|[^\n]*shadows the built-in", text), name
+    assert "open" not in ciphora.__all__ and "CiphoraFile" in space
+    assert ciphora.open is ciphora._files.open
 
 
 # ---- The exception for a refused key --------------------------------------

@@ -1,14 +1,18 @@
 """open() in every mode, the file functions against the native program, and
 files written whole or not at all, even when the writer is killed."""
+import contextlib
 import errno
+import gc
 import io
 import os
+import re
 import signal
 import stat
 import subprocess
 import sys
 import textwrap
 import tracemalloc
+import warnings
 from pathlib import Path
 
 import pytest
@@ -120,8 +124,8 @@ def test_writing_gives_what_encipher_gives(tmp_path, key, mode):
         assert file.writable() and not file.readable()
         assert file.write(b"Dear ") == 5
         assert file.write(memoryview(b"Bob,\r\n")) == 6
-        # Nothing is in place before close().
-        assert not path.exists()
+        # Nothing is in place before close(); "x" has claimed the name.
+        assert path.read_bytes() == b"" if mode.startswith("x") else not path.exists()
     assert path.read_bytes() == ciphora.encipher(key, b"Dear Bob,\r\n")
     assert _hidden_leftovers(tmp_path) == []
 
@@ -209,6 +213,89 @@ def test_opening_errors(tmp_path, key, letter):
             ciphora.open(letter, "rb", key=key, **{keyword: "utf-8" if keyword != "newline" else "\n"})
     with pytest.raises(ciphora.InvalidKeyError):
         ciphora.open(letter, "rb", key="123")
+
+
+@pytest.mark.parametrize("mode, refusal, said", [
+    ("at", ValueError, "invalid mode: 'at'"),
+    ("tr", ValueError, "invalid mode: 'tr'"),
+    (b"rb", TypeError, "mode must be a str, not bytes"),
+    (None, TypeError, "mode must be a str, not NoneType"),
+])
+def test_a_refused_mode_is_named_as_given(letter, key, mode, refusal, said):
+    with pytest.raises(refusal, match=f"^{re.escape(said)}$"):
+        ciphora.open(letter, mode, key=key)
+
+
+@pytest.mark.parametrize("file, mode", [(None, "rb"), (3.5, "wb"), (0, "rb"), (object(), "xt")])
+def test_what_is_neither_a_path_nor_a_file_object_is_refused_at_once(key, file, mode):
+    with pytest.raises(TypeError, match="must be a path"):
+        ciphora.open(file, mode, key=key)
+
+
+def test_a_failed_opening_leaves_nothing_to_say_at_collection(tmp_path, key):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        for mode, key_given in (("ab", key), ("wb", "bad")):
+            with pytest.raises(ValueError):
+                ciphora.open(tmp_path / "out.cph", mode, key=key_given)
+        unraised = []
+        previous, sys.unraisablehook = sys.unraisablehook, unraised.append
+        try:
+            gc.collect()
+        finally:
+            sys.unraisablehook = previous
+    assert unraised == []
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_a_writer_tells_its_position_in_text_mode_and_cannot_seek(tmp_path, key):
+    with ciphora.open(tmp_path / "t.cph", "wt", key=key, encoding="utf-8") as text:
+        text.write("Grüße\n")
+        assert text.tell() == len("Grüße\n".encode())
+        with pytest.raises(io.UnsupportedOperation, match="written from start to end"):
+            text.buffer.seek(0)
+    with ciphora.open(tmp_path / "t.cph", "rt", key=key, encoding="utf-8") as text:
+        assert text.read() == "Grüße\n"
+
+
+def test_exclusive_creation_claims_the_name_at_once(tmp_path, key):
+    path = tmp_path / "new.cph"
+    with ciphora.open(path, "xb", key=key) as written:
+        assert path.read_bytes() == b""  # the name is taken
+        with pytest.raises(FileExistsError):
+            ciphora.open(path, "xb", key=key)
+        written.write(LETTER)
+    assert ciphora.decipher(key, path.read_bytes()) == LETTER
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["new.cph"]
+
+
+@pytest.mark.parametrize("ending", ["discard", "exception"])
+def test_exclusive_creation_ended_without_a_file_frees_the_name(tmp_path, key, ending):
+    path = tmp_path / "new.cph"
+    with contextlib.suppress(RuntimeError), ciphora.open(path, "xt", key=key, encoding="utf-8") as written:
+        written.write("half")
+        if ending == "discard":
+            written.buffer.discard()
+        else:
+            raise RuntimeError("stopped")
+    assert list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize("meanwhile", ["written into", "replaced"])
+def test_exclusive_creation_keeps_a_file_that_took_the_name_meanwhile(tmp_path, key, meanwhile):
+    path = tmp_path / "new.cph"
+    written = ciphora.open(path, "xb", key=key)
+    written.write(LETTER)
+    if meanwhile == "written into":
+        path.write_bytes(b"someone else's notes\n")
+    else:
+        (tmp_path / "theirs").write_bytes(b"someone else's notes\n")
+        os.replace(tmp_path / "theirs", path)
+    with pytest.raises(FileExistsError):
+        written.close()
+    assert written.closed
+    assert path.read_bytes() == b"someone else's notes\n"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["new.cph"]
 
 
 @pytest.mark.parametrize("plain", [LETTER, random_bytes(5_000_000, 8)], ids=["letter", "5 MB"])

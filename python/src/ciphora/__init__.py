@@ -26,16 +26,18 @@ from ._cipher import (CheckResult, Checker, Decipherer, Encipherer, Encoding, Ju
 from ._ciphora import (ArgumentError, CiphoraError, InputError, InvalidKeyError, NoCipherTextError, OutOfMemoryError,
                        OutputError, StateError)
 from ._ciphora import __version__
-from ._files import CiphoraFile, open
+from ._files import CiphoraFile
+from ._files import open as open  # exported, though outside __all__
 from ._keyed import Cipher
 
-# open is exported as gzip exports it: ciphora.open() is the point of the
-# package. Nothing else here takes a built-in's name.
+# No name here is a built-in's: "from ciphora import *" leaves open() and
+# KeyError as they were. ciphora.open() is called by its module's name, as
+# gzip.open() usually is.
 __all__ = [
     "ArgumentError", "CheckResult", "Checker", "Cipher", "CiphoraError", "CiphoraFile", "Decipherer", "Encipherer",
     "Encoding", "InputError", "InvalidKeyError", "Judgement", "Key", "NoCipherTextError", "OutOfMemoryError",
     "OutputError", "StateError", "TextVerdict", "WrongKeyWarning", "__version__", "check", "decipher", "decipher_file",
-    "encipher", "encipher_file", "judge_text", "kernel_path", "new_key", "open", "parse_key", "read_key_file",
+    "encipher", "encipher_file", "judge_text", "kernel_path", "new_key", "parse_key", "read_key_file",
     "write_key_file",
 ]
 

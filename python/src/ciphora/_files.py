@@ -95,6 +95,54 @@ class _DecipheringReader(io.RawIOBase):
         return self._position
 
 
+class _ClaimedTarget:
+    """The output of mode "x": the name is claimed at open by creating the
+    file exclusively, as "x" does everywhere. The cipher text goes to a
+    temporary file that takes the place of that empty file on commit, unless
+    someone else's file stands there by then, which is kept."""
+
+    def __init__(self, path: Path) -> None:
+        self._path = path
+        descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_CLOEXEC", 0), 0o666)
+        try:
+            self._claimed = os.fstat(descriptor)
+        finally:
+            os.close(descriptor)
+        try:
+            self._output = _ciphora.Output(_path_bytes(path), -1)
+        except BaseException:
+            self._release()
+            raise
+
+    def write(self, data: bytes) -> None:
+        self._output.write(data)
+
+    def commit(self) -> None:
+        if self._taken_by_another():
+            self._output.discard()
+            raise FileExistsError(errno.EEXIST, "another file took its place while it was written", os.fsdecode(self._path))
+        self._output.commit()
+
+    def discard(self) -> None:
+        self._output.discard()
+        self._release()
+
+    def _taken_by_another(self) -> bool:
+        try:
+            standing = os.lstat(self._path)
+        except FileNotFoundError:
+            return False
+        ours = (standing.st_dev, standing.st_ino) == (self._claimed.st_dev, self._claimed.st_ino)
+        return not ours or standing.st_size != 0
+
+    def _release(self) -> None:
+        if not self._taken_by_another():
+            try:
+                os.unlink(self._path)
+            except FileNotFoundError:
+                pass
+
+
 class _FileObjectSink:
     """A file object that takes cipher text; it stays open."""
 
@@ -121,15 +169,20 @@ class CiphoraFile(io.BufferedIOBase):
     is written in place, and keeps what it took."""
 
     def __init__(self, file: Union[Path, IO[bytes]], mode: str = "rb", *, key: KeyLike) -> None:
-        if mode not in ("r", "rb", "w", "wb", "x", "xb"):
-            raise ValueError(f"invalid mode: {mode!r}")
-        super().__init__()
-        key_bytes = _key_bytes(key)
+        # Set first: close() runs on an object whose opening failed, too.
         self._opened: Optional[IO[bytes]] = None
         self._reader: Optional[io.BufferedReader] = None
         self._sink: Any = None
+        super().__init__()
+        _check_mode(mode)
+        if mode not in _BINARY_MODES:
+            raise ValueError(f"invalid mode: {mode!r}")
+        key_bytes = _key_bytes(key)
         self.mode = mode[0] + "b"
         named = isinstance(file, (str, bytes, os.PathLike))
+        if not named and not hasattr(file, "read" if self.mode == "rb" else "write"):
+            raise TypeError(f"file must be a path (str, bytes or os.PathLike) or a binary file object, "
+                            f"not {type(file).__name__}")
         self.name: Any = os.fspath(file) if named else getattr(file, "name", "")
         self._source_object: Optional[IO[bytes]] = None if named else file  # type: ignore[assignment]
         if self.mode == "rb":
@@ -142,9 +195,7 @@ class CiphoraFile(io.BufferedIOBase):
         self._encipherer = _ciphora.Stream(key_bytes, _ciphora.ENCIPHER)
         self._written = 0
         if named:
-            if self.mode == "xb" and os.path.lexists(file):
-                raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), self.name)
-            self._sink = _ciphora.Output(_path_bytes(file), -1)
+            self._sink = _ClaimedTarget(file) if self.mode == "xb" else _ciphora.Output(_path_bytes(file), -1)
         else:
             self._sink = _FileObjectSink(file)  # type: ignore[arg-type]
 
@@ -181,7 +232,10 @@ class CiphoraFile(io.BufferedIOBase):
         return self._check_reading().readline(size)
 
     def seek(self, offset: int, whence: int = io.SEEK_SET) -> int:
-        return self._check_reading().seek(offset, whence)
+        self._checkClosed()  # type: ignore[attr-defined]
+        if self._reader is None:
+            raise io.UnsupportedOperation("seek() on a file opened for writing: it is written from start to end")
+        return self._reader.seek(offset, whence)
 
     def tell(self) -> int:
         """The position in the plain text: read up to it, or written."""
@@ -254,6 +308,23 @@ class _TextFile(io.TextIOWrapper):
         else:
             self.close()
 
+    def tell(self) -> int:
+        # Written text has a position, as in gzip's text files, though the
+        # file beneath cannot seek: the bytes written so far.
+        if self.closed or not self.buffer.writable():
+            return super().tell()
+        self.flush()
+        return self.buffer.tell()
+
+
+_BINARY_MODES = ("r", "rb", "w", "wb", "x", "xb")
+_TEXT_MODES = ("rt", "wt", "xt")
+
+
+def _check_mode(mode: object) -> None:
+    if not isinstance(mode, str):
+        raise TypeError(f"mode must be a str, not {type(mode).__name__}")
+
 
 BinaryMode = Literal["r", "rb", "w", "wb", "x", "xb"]
 TextMode = Literal["rt", "wt", "xt"]
@@ -286,10 +357,11 @@ def open(file: Union[Path, IO[bytes]], mode: str = "rb", *, key: KeyLike, encodi
     little memory; writing goes to a temporary file that close() renames over
     the target ("x": a target that exists already is refused). file is a path
     or a binary file object."""
-    if "t" in mode:
-        if "b" in mode:
-            raise ValueError(f"invalid mode: {mode!r}")
-        binary = CiphoraFile(file, mode.replace("t", ""), key=key)
+    _check_mode(mode)
+    if mode not in _BINARY_MODES + _TEXT_MODES:
+        raise ValueError(f"invalid mode: {mode!r}")
+    if mode in _TEXT_MODES:
+        binary = CiphoraFile(file, mode[0] + "b", key=key)
         if hasattr(io, "text_encoding"):
             encoding = io.text_encoding(encoding)
         return _TextFile(binary, encoding, errors, newline)

@@ -48,6 +48,11 @@ class Cipher:
              errors: Optional[str] = None, newline: Optional[str] = None) -> io.TextIOWrapper:
         ...
 
+    @overload
+    def open(self, file: Union[Path, IO[bytes]], mode: str, *, encoding: Optional[str] = None,
+             errors: Optional[str] = None, newline: Optional[str] = None) -> Union[CiphoraFile, io.TextIOWrapper]:
+        ...
+
     def open(self, file: Union[Path, IO[bytes]], mode: str = "rb", *, encoding: Optional[str] = None,
              errors: Optional[str] = None, newline: Optional[str] = None) -> Union[CiphoraFile, io.TextIOWrapper]:
         return _open(file, mode, key=self._key, encoding=encoding, errors=errors, newline=newline)
