@@ -79,9 +79,10 @@ std::optional<std::string> GitConflict(const Options& options) {
         return "--git-filter takes no operand: git talks to it on standard input and output";
     if (options.action == Options::Action::GitTextconv && options.inputs.size() != 1)
         return "--git-textconv takes one FILE, as git hands it";
-    if (options.action == Options::Action::GitMerge && options.inputs.size() != 4 && options.inputs.size() != 7)
-        return "--git-merge takes BASE OURS THEIRS MARKER_SIZE [OURS_NAME THEIRS_NAME BASE_NAME], as git hands "
-               "them (%O %A %B %L %X %Y %S)";
+    if (options.action == Options::Action::GitMerge && options.inputs.size() != 4 && options.inputs.size() != 7 &&
+        options.inputs.size() != 8)
+        return "--git-merge takes BASE OURS THEIRS MARKER_SIZE [OURS_NAME THEIRS_NAME BASE_NAME [PATH]], as git "
+               "hands them (%O %A %B %L %X %Y %S %P)";
     if (options.action == Options::Action::GitSetup)
         for (const std::string& pattern : options.inputs)
             if (pattern.empty() || pattern.find_first_of(" \t\r\n#") != std::string::npos || pattern.starts_with('!'))

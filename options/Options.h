@@ -18,7 +18,7 @@ namespace ciphora {
 //   ciphora --git-filter [-k KEYFILE] [--no-check]
 //   ciphora --git-setup [-k KEYFILE] [PATTERN...]
 //   ciphora --git-textconv [-k KEYFILE] FILE
-//   ciphora --git-merge [-k KEYFILE] BASE OURS THEIRS MARKER_SIZE
+//   ciphora --git-merge [-k KEYFILE] BASE OURS THEIRS MARKER_SIZE [OURS_NAME THEIRS_NAME BASE_NAME [PATH]]
 //   ciphora --git-check [-k KEYFILE] [REV...]
 //   ciphora -h|--help,  ciphora -V|--version
 struct Options {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "GitCommand.h"
 #include "GitModes.h"
+#include "KeptAsItStands.h"
 #include "KeyCheck.h"
 #include "RepositoryKey.h"
 #include "cipher/CipherTextCheck.h"
@@ -194,6 +197,14 @@ public:
             messages_.Error("not inside a git repository: run ciphora --git-check in the repository");
             return Failed(Failure::CommandLine);
         }
+        // Paths are the tree's, from its top: git check-attr reads them from
+        // where it runs.
+        if (AskGit({"rev-parse", "--is-inside-work-tree"}) == "true") {
+            if (const std::optional<std::string> top = AskGit({"rev-parse", "--show-toplevel"})) {
+                std::error_code unchanged;
+                std::filesystem::current_path(*top, unchanged);
+            }
+        }
         if (KeyGiven(options_)) {
             key_ = ObtainKey(options_, messages_, false);
             if (!key_) return Failed(Failure::Key);
@@ -232,18 +243,24 @@ private:
             filtered = FilteredPaths(files);
         }
         std::vector<const TreeFile*> checked;
+        std::vector<const TreeFile*> unseen;
         const TreeFile* keyCheck = nullptr;
         for (const TreeFile& file : files) {
-            if (file.path == kKeyCheckFileName)
+            if (file.path == kKeyCheckFileName) {
                 keyCheck = &file;
-            else if (filtered.contains(file.path))
+            } else if (filtered.contains(file.path) && !KeptAsItStands(file.path)) {
                 checked.push_back(&file);
+                if (blobFaults_.try_emplace(file.object).second) unseen.push_back(&file);
+            }
         }
+        CheckBlobs(unseen, [&](const TreeFile& file, const std::string& why) { blobFaults_[file.object] = why; });
         std::uint64_t faults = 0;
-        CheckBlobs(checked, [&](const TreeFile& file, const std::string& why) {
-            ++faults;
-            messages_.FileError(revision + ":" + file.path, why);
-        });
+        for (const TreeFile* file : checked) {
+            if (const std::optional<std::string>& why = blobFaults_[file->object]) {
+                ++faults;
+                messages_.FileError(revision + ":" + file->path, *why);
+            }
+        }
         CheckKey(revision, keyCheck);
         if (faults > 0) {
             status_.Fail(Failure::NotSound);
@@ -292,6 +309,9 @@ private:
     const Options& options_;
     Messages& messages_;
     std::optional<CipherKey> key_;
+    // Each blob is read once, however many revisions hold it: what is
+    // wrong with it, or nothing.
+    std::map<std::string, std::optional<std::string>> blobFaults_;
     RunStatus status_;
 };
 

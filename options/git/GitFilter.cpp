@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KeptAsItStands.h"
 #include "options/PassWarnings.h"
 #include "pass/CheckedSource.h"
 #include "text/Text.h"
@@ -108,6 +109,14 @@ bool HoldsWhatNoCipherTextHolds(std::string_view start) {
     return !std::all_of(start.begin() + static_cast<std::ptrdiff_t>(at), start.end(), IsCipherTextByte);
 }
 
+// Where a text stops being sound cipher text, as " (line L, column C: what)".
+std::string Where(const CipherTextCheck& check) {
+    const auto& deviation = check.FirstDeviation();
+    return deviation ? " (line " + std::to_string(deviation->line) + ", column " + std::to_string(deviation->column) +
+                           ": " + deviation->what + ")"
+                     : std::string();
+}
+
 std::string ValueOf(std::string_view line, std::string_view key) {
     return line.starts_with(key) && line.size() > key.size() && line[key.size()] == '='
                ? std::string(line.substr(key.size() + 1))
@@ -168,21 +177,24 @@ GitFilter::Outcome GitFilter::Convert(const Request& request, PacketContent& con
     spool_.Clear();
     if (held_.empty()) held_.resize(kHeldContent);
     const std::string_view held(held_.data(), content.Read(held_.data(), held_.size()));
-    if (request.path == kKeyCheckFileName) return Unchanged(held, content);
+    if (KeptAsItStands(request.path)) return Unchanged(held, content);
+    const bool whole = content.Ended();
     CipherTextCheck check;
     if (direction == Direction::Decipher) {
-        if (HoldsWhatNoCipherTextHolds(held)) return PassThrough(request, held, content);
+        if (HoldsWhatNoCipherTextHolds(held))
+            return PassThrough(request, held, content, "it holds what no cipher text holds");
         check.Feed(held.data(), held.size());
     }
     const RepositoryKey::Standing standing = key_->Look();
     if (standing == RepositoryKey::Standing::Wrong || standing == RepositoryKey::Standing::CheckUnusable)
         return RefuseForTheKey(request, standing);
+    if (direction == Direction::Encipher && whole) WarnOfCipherTextEncipheredAgain(request, held);
     PassReport report;
     try {
-        if (content.Ended()) {
-            const HeldText whole(held);
-            SourceFrom inOrder(whole);
-            report = RunPass(*kernel_, direction, {inOrder, &whole, spool_, &spool_}, {});
+        if (whole) {
+            const HeldText heldText(held);
+            SourceFrom inOrder(heldText);
+            report = RunPass(*kernel_, direction, {inOrder, &heldText, spool_, &spool_}, {});
         } else {
             CheckedSource checked(content, check);
             ByteSource& rest = direction == Direction::Decipher ? static_cast<ByteSource&>(checked) : content;
@@ -194,6 +206,13 @@ GitFilter::Outcome GitFilter::Convert(const Request& request, PacketContent& con
     }
     if (direction == Direction::Encipher) return Outcome::Done;
     check.Finish();
+    // Digits that are no sound cipher text (a number committed without the
+    // filter, or cipher text damaged) are checked out as they stand too,
+    // when they are held whole; a longer one has streamed through the cipher.
+    if (!check.Sound() && whole) {
+        spool_.Clear();
+        return PassThrough(request, held, content, "it is not cipher text as ciphora writes it" + Where(check));
+    }
     return Judge(request, report, check, checkText_ && standing == RepositoryKey::Standing::Unchecked);
 }
 
@@ -208,12 +227,26 @@ GitFilter::Outcome GitFilter::Unchanged(std::string_view held, PacketContent& re
 // clone without it) is readable in the repository as it is: it is checked
 // out as it stands, and said, rather than lock everyone out of the files
 // after it.
-GitFilter::Outcome GitFilter::PassThrough(const Request& request, std::string_view held, PacketContent& rest) {
+GitFilter::Outcome GitFilter::PassThrough(const Request& request, std::string_view held, PacketContent& rest,
+                                          const std::string& why) {
     Unchanged(held, rest);
-    messages_.Caution(ShownName(request.path) +
-                      ": checked out as it stands: it holds what no cipher text holds, so it was committed without "
-                      "the filter and is readable as it is");
+    messages_.Caution(ShownName(request.path) + ": checked out as it stands: " + why +
+                      ", so it was committed without the filter and is readable as it is");
     return Outcome::Done;
+}
+
+// A work tree that holds cipher text where its plain text belongs (a clone
+// made without the filter) would be enciphered twice by git add; it is, as
+// a text of digits may be meant so, but said.
+void GitFilter::WarnOfCipherTextEncipheredAgain(const Request& request, std::string_view held) {
+    if (HoldsWhatNoCipherTextHolds(held)) return;
+    CipherTextCheck check;
+    check.Feed(held.data(), held.size());
+    check.Finish();
+    if (check.Sound() && check.Codes() > 0)
+        messages_.Caution(ShownName(request.path) +
+                          ": enciphered again: it is cipher text already, as a clone without the filter holds it; "
+                          "if that is what it is, check it out again (git checkout HEAD -- FILE) before adding it");
 }
 
 // A key that the repository's key check refuses, or a check that cannot be
@@ -238,11 +271,7 @@ GitFilter::Outcome GitFilter::Judge(const Request& request, const PassReport& re
                                     bool judgeText) {
     const std::string name = ShownName(request.path);
     if (!check.Sound()) {
-        const auto& deviation = check.FirstDeviation();
-        messages_.FileError(name, "not deciphered: it is not cipher text as ciphora writes it" +
-                                      (deviation ? " (line " + std::to_string(deviation->line) + ", column " +
-                                                       std::to_string(deviation->column) + ": " + deviation->what + ")"
-                                                 : std::string()));
+        messages_.FileError(name, "not deciphered: it is not cipher text as ciphora writes it" + Where(check));
         return Outcome::Refused;
     }
     if (judgeText && !LooksLikeText(report, spool_)) {

@@ -24,15 +24,15 @@ namespace ciphora {
 //
 // git sends a file's whole content before it reads a byte of the answer, so
 // each result is held (Spool: in memory, a large one in a scratch file)
-// until it is complete. A blob whose start holds what no cipher text holds
-// was committed without the filter, and is checked out as it stands, with
-// a warning. Where the repository keeps a key check, a key that fails it
-// enciphers and deciphers nothing, and with one that passes it every sound
-// cipher blob is deciphered, binary or text. Without one, a smudged file's
-// plain text goes out only when the blob was sound cipher text and what it
+// until it is complete. A blob whose start holds what no cipher text holds,
+// or a blob held whole that is no sound cipher text, was committed without
+// the filter, and is checked out as it stands, with a warning. Where the repository keeps a key check, a key that fails
+// it enciphers and deciphers nothing, and with one that passes it every sound cipher blob is deciphered, binary or
+// text. Without one, a smudged file's plain text goes out only when the blob was sound cipher text and what it
 // deciphers to looks like text. Anything else is answered "status=error"
 // with nothing of it sent, and git stops or goes on as
-// filter.<driver>.required says. The key check itself passes unchanged.
+// filter.<driver>.required says. The key check and git's own files pass
+// unchanged.
 class GitFilter {
 public:
     // `key`: none when none could be had, and every file is refused.
@@ -61,7 +61,8 @@ private:
     Outcome Convert(const Request& request, PacketContent& content);
     // Answers the content as it came.
     Outcome Unchanged(std::string_view held, PacketContent& rest);
-    Outcome PassThrough(const Request& request, std::string_view held, PacketContent& rest);
+    Outcome PassThrough(const Request& request, std::string_view held, PacketContent& rest, const std::string& why);
+    void WarnOfCipherTextEncipheredAgain(const Request& request, std::string_view held);
     Outcome RefuseForTheKey(const Request& request, RepositoryKey::Standing standing);
     Outcome Judge(const Request& request, const PassReport& report, const CipherTextCheck& check, bool judgeText);
     void AnswerDone();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "GitCommand.h"
@@ -50,6 +51,26 @@ std::optional<CipherKey> GitKey(const Options& options, Messages& messages) {
 // saved no more.)
 constexpr std::chrono::microseconds kWatchForNextRequest{1000};
 
+// The repository's key check, as the filter finds it. git starts its filter
+// at the top of the work tree, where the key check is; where it is not (it
+// was removed, or a sparse checkout left it out), the one committed, in the
+// index or else in HEAD, asked of git once. The filter asks at every file
+// until there is one (a checkout may write it after the first files), so an
+// absent check is told without an open that fails.
+RepositoryKey::CheckReader KeyCheckReader() {
+    return [askedGit = false]() mutable -> std::optional<std::string> {
+        std::error_code unknown;
+        if (std::filesystem::exists(kKeyCheckFileName, unknown) || unknown)
+            return ReadKeyCheckFile(std::string(kKeyCheckFileName));
+        if (std::exchange(askedGit, true)) return std::nullopt;
+        for (const std::string& committed :
+             {":" + std::string(kKeyCheckFileName), "HEAD:" + std::string(kKeyCheckFileName)})
+            if (const std::optional<std::string> blob = AskGit({"rev-parse", "-q", "--verify", committed}))
+                return GitOutput({"cat-file", "blob", *blob});
+        return std::nullopt;
+    };
+}
+
 }  // namespace
 
 RunStatus RunGitFilter(const Options& options, Messages& messages) {
@@ -65,15 +86,7 @@ RunStatus RunGitFilter(const Options& options, Messages& messages) {
     });
     StreamSink sink(SystemFile::StandardOutput());
     PacketWriter out(sink);
-    // git starts its filter at the top of the work tree, where the key check
-    // is. The filter asks at every file until there is one (a checkout may
-    // write it after the first files), so an absent check is told without an
-    // open that fails.
-    GitFilter filter(in, out, key, !options.noCheck, messages, []() -> std::optional<std::string> {
-        std::error_code unknown;
-        if (!std::filesystem::exists(kKeyCheckFileName, unknown) && !unknown) return std::nullopt;
-        return ReadKeyCheckFile(std::string(kKeyCheckFileName));
-    });
+    GitFilter filter(in, out, key, !options.noCheck, messages, KeyCheckReader());
     RunStatus status;
     if (!key) status.Fail(Failure::Key);
     // The files are refused one by one, so that git says which.
@@ -132,7 +145,7 @@ public:
             !Configure("filter.ciphora.required", "true") ||
             !Configure("diff.ciphora.textconv", program + " --git-textconv" + keyWords) ||
             !Configure("merge.ciphora.name", "ciphora: the deciphered texts merged") ||
-            !Configure("merge.ciphora.driver", program + " --git-merge" + keyWords + " %O %A %B %L %X %Y %S"))
+            !Configure("merge.ciphora.driver", program + " --git-merge" + keyWords + " %O %A %B %L %X %Y %S %P"))
             return Failed(Failure::OutputUnwritten);
         const std::string attributes = *top + "/.gitattributes";
         if (!std::filesystem::exists(attributes) && AskGit({"rev-parse", "-q", "--verify", "HEAD:.gitattributes"})) {
@@ -240,6 +253,13 @@ private:
             if (line.ends_with('\r')) line.pop_back();
             lines.push_back(line);
             start = end + 1;
+        }
+        const bool hasPatterns = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find(" filter=ciphora") != std::string::npos;
+        });
+        if (options_.inputs.empty() && hasPatterns) {
+            Say(".gitattributes holds ciphora patterns already; none added");
+            return true;
         }
         const std::vector<std::string> patterns =
             options_.inputs.empty() ? std::vector<std::string>{"*.txt"} : options_.inputs;
@@ -404,29 +424,30 @@ public:
     }
     const std::string& Path() const { return path_; }
 
-    // Deciphers `cipherPath` into the file; what it holds when the cipher
-    // text is not sound or does not decipher to text.
-    std::optional<std::string> Decipher(const std::string& cipherPath, const CipherKey& key) {
+    // Deciphers `cipherPath` into the file, or copies it as it stands when
+    // it is no cipher text (committed without the filter, as the filter
+    // checks such a blob out); false when it does not decipher to text.
+    bool Decipher(const std::string& cipherPath, const CipherKey& key) {
         Spool plain;
-        if (FileSize(cipherPath) > 0) {
-            if (!HoldsCipherText(cipherPath)) return "it is not cipher text as ciphora writes it";
+        if (HoldsCipherText(cipherPath)) {
             PassInput input(cipherPath, true);
             const PassReport report = RunPass(CipherKernel(DefaultSubstitutionTables(), key), Direction::Decipher,
                                               {input.Source(), input.Positioned(), plain, &plain}, {});
-            if (!report.text.looksLikeText)
-                return "it does not decipher to text; " + WhyNotTextWords(Judged(report, key));
+            if (!report.text.looksLikeText) return false;
+        } else {
+            StreamSource source(SystemFile::OpenForReading(cipherPath));
+            std::vector<char> buffer(std::size_t{1} << 16);
+            while (const std::size_t got = source.Read(buffer.data(), buffer.size())) plain.Write(buffer.data(), got);
         }
         SystemFile file = SystemFile::CreateExclusively(path_);
         created_ = true;
         plain.Replay(std::size_t{1} << 16,
                      [&file](const char* data, std::size_t size) { file.Write(std::string_view(data, size)); });
         file.Close();
-        return std::nullopt;
+        return true;
     }
 
 private:
-    static std::uint64_t FileSize(const std::string& path) { return SystemFile::OpenForReading(path).Size(); }
-
     std::string path_;
     bool created_ = false;
 };
@@ -435,11 +456,12 @@ private:
 
 namespace {
 
-// The name of a side in the conflict markers: git 2.44 and later hand the
-// driver the names it gives its own markers (the branch, HEAD); older ones
-// leave the placeholder as it stands.
-std::string MarkerName(const Options& options, std::size_t operand, const std::string& placeholder,
-                       const std::string& otherwise) {
+// A name git hands the driver in place of `placeholder`: the names it gives
+// its own conflict markers (the branch, HEAD) from git 2.44 on, the merged
+// file's path (%P) from 2.5; older ones leave the placeholder as it stands,
+// or hand fewer operands, and `otherwise` is taken.
+std::string NameGitHands(const Options& options, std::size_t operand, const std::string& placeholder,
+                         const std::string& otherwise) {
     if (options.inputs.size() <= operand) return otherwise;
     const std::string& name = options.inputs[operand];
     return name.empty() || name == placeholder ? otherwise : name;
@@ -453,6 +475,8 @@ RunStatus RunGitMerge(const Options& options, Messages& messages) {
     const std::string& ours = options.inputs[1];
     const std::string& theirs = options.inputs[2];
     const std::string& markerSize = options.inputs[3];
+    // The merged file's name, where git hands it (%P); else git's scratch file's.
+    const std::string name = ShownName(NameGitHands(options, 7, "%P", ours));
     const std::optional<CipherKey> key = GitKey(options, messages);
     if (!key) {
         status.Fail(Failure::Key);
@@ -465,16 +489,20 @@ RunStatus RunGitMerge(const Options& options, Messages& messages) {
         const std::pair<PlainVersion*, const std::string*> versions[] = {
             {&baseText, &base}, {&oursText, &ours}, {&theirsText, &theirs}};
         for (const auto& [version, cipherPath] : versions) {
-            if (const std::optional<std::string> refusal = version->Decipher(*cipherPath, *key)) {
-                messages.FileError(ShownName(*cipherPath), "not merged: " + *refusal);
-                status.Fail(Failure::FileRefused);
+            if (!version->Decipher(*cipherPath, *key)) {
+                // As git leaves binary files that both sides changed: ours
+                // stays, and the merge is a conflict to resolve.
+                messages.Caution(name +
+                                 ": not merged: a side does not decipher to text (a binary file, or the key "
+                                 "is wrong); ours is kept, as git keeps a binary file");
+                status.Fail(Failure::Conflicts);
                 return status;
             }
         }
         const int merged =
-            RunProgram({"git", "merge-file", "--marker-size=" + markerSize, "-L", MarkerName(options, 4, "%X", "ours"),
-                        "-L", MarkerName(options, 6, "%S", "base"), "-L", MarkerName(options, 5, "%Y", "theirs"),
-                        oursText.Path(), baseText.Path(), theirsText.Path()});
+            RunProgram({"git", "merge-file", "--marker-size=" + markerSize, "-L",
+                        NameGitHands(options, 4, "%X", "ours"), "-L", NameGitHands(options, 6, "%S", "base"), "-L",
+                        NameGitHands(options, 5, "%Y", "theirs"), oursText.Path(), baseText.Path(), theirsText.Path()});
         if (merged < 0 || merged > 127) {
             messages.Error("git merge-file failed (status " + std::to_string(merged) + ")");
             status.Fail(Failure::OutputUnwritten);
@@ -487,10 +515,10 @@ RunStatus RunGitMerge(const Options& options, Messages& messages) {
         output.Commit();
         if (merged > 0) status.Fail(Failure::Conflicts);
     } catch (const WriteFailure& failure) {
-        messages.Error("cannot write " + ShownName(ours) + ": " + failure.SystemText());
+        messages.Error("cannot write " + name + ": " + failure.SystemText());
         status.Fail(Failure::OutputUnwritten);
     } catch (const RuntimeError& error) {
-        messages.Error("cannot merge " + ShownName(ours) + ": " + error.SystemText());
+        messages.Error("cannot merge " + name + ": " + error.SystemText());
         status.Fail(Failure::InputUnreadable);
     }
     return status;

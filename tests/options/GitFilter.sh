@@ -97,6 +97,9 @@ check ".gitattributes keeps its lines and gets *.txt" \
 (cd repo && "$ciphora" --git-setup -q -k ../key '*.txt' 'notes/*.log')
 check "setup again adds only what is missing" \
   test "$(cat repo/.gitattributes)" = $'keep me\n*.txt filter=ciphora diff=ciphora merge=ciphora -text\nnotes/*.log filter=ciphora diff=ciphora merge=ciphora -text'
+(cd repo && "$ciphora" --git-setup -q -k ../key)
+check "setup again without patterns adds none where there are some" \
+  test "$(cat repo/.gitattributes)" = $'keep me\n*.txt filter=ciphora diff=ciphora merge=ciphora -text\nnotes/*.log filter=ciphora diff=ciphora merge=ciphora -text'
 check "setup writes a key check" grep -q '^pbkdf2-sha256 600000 [0-9a-f]\{32\} [0-9a-f]\{64\}$' repo/.ciphora
 check_made=$(cat repo/.ciphora)
 (cd repo && "$ciphora" --git-setup -q -k ../key)
@@ -191,6 +194,19 @@ check "is marked with them" test "$("$ciphora" -d -q -k key merge-ours | grep '^
 "$ciphora" --git-merge -k key merge-base merge-ours-again merge-theirs 7 %X %Y %S
 check "and without them with ours and theirs" \
   test "$("$ciphora" -d -q -k key merge-ours-again | grep '^[<>]')" = $'<<<<<<< ours\n>>>>>>> theirs'
+check "setup hands the driver the file's path" grep -q ' %S %P$' <<< "$(git -C repo config merge.ciphora.driver)"
+printf 'first line, plain\nsecond line\n' > merge-plain-theirs
+cp merge-ours merge-ours-again
+check "a side committed without the filter merges as it stands" \
+  sh -c "! '$ciphora' --git-merge -k key merge-base merge-ours-again merge-plain-theirs 7 %X %Y %S notes/m.txt"
+check "into a conflict of the texts" \
+  sh -c "'$ciphora' -d -q -k key merge-ours-again | grep -qx 'first line, plain'"
+head -c 300 /dev/urandom | "$ciphora" -e -q -k key -o merge-binary
+cp merge-ours merge-ours-again
+"$ciphora" --git-merge -k key merge-base merge-ours-again merge-binary 7 %X %Y %S notes/m.txt 2> merge.err
+check "a binary side is a conflict" test $? = 1
+check "that keeps ours" cmp -s merge-ours merge-ours-again
+check "and is said with the file's path" grep -q '^ciphora: warning: notes/m.txt: not merged: a side does not decipher to text' merge.err
 
 # A wrong key, given by hand where setup refuses it: the key check refuses
 # it before anything is deciphered or enciphered with it.
@@ -211,6 +227,8 @@ git -C wrong config filter.ciphora.required true
 echo "written with the wrong key" > wrong/new.txt
 check "a wrong key commits nothing" sh -c "! git -C wrong add new.txt 2>/dev/null"
 check "and stages nothing" test -z "$(git -C wrong diff --cached --name-only)"
+rm wrong/.ciphora
+check "nor with the key check gone from the work tree, as the index holds it" sh -c "! git -C wrong add new.txt 2>/dev/null"
 
 # A repository set up before the key check: a wrong key is told by what it
 # deciphers to.
@@ -240,6 +258,15 @@ check "its diff says that a binary file changed, not its bytes" \
 git -C repo checkout -q -- picture.txt
 git -C repo rm -q picture.txt && git -C repo commit -qm "no picture"
 
+# Digits that are no cipher text, committed without the filter.
+number_blob=$(printf '100\n' | git -C repo hash-object -w --no-filters --stdin)
+git -C repo update-index --add --cacheinfo "100644,$number_blob,number.txt"
+git -C repo commit -qm "a number without the filter"
+git -C repo checkout -q -- number.txt 2> number.err
+check "a number committed without the filter is checked out as it stands" test "$(cat repo/number.txt)" = 100
+check "with a warning naming it" grep -q '^ciphora: warning: number.txt: checked out as it stands: it is not cipher text' number.err
+git -C repo rm -q -f number.txt && git -C repo commit -qm "no number"
+
 # A blob that is no cipher text (a text committed without the filter).
 plain_blob=$(git -C repo hash-object -w --no-filters "$work/texts/utf8.txt")
 git -C repo update-index --add --cacheinfo "100644,$plain_blob,plain.txt"
@@ -248,6 +275,22 @@ git -C repo checkout -q -- plain.txt 2> plain.err
 check "a blob that is no cipher text is checked out as it stands" cmp -s repo/plain.txt "$work/texts/utf8.txt"
 check "with one warning naming it" test "$(grep -c '^ciphora: warning: plain.txt: checked out as it stands' plain.err)" = 1
 check "its history shows in git log -p" sh -c "git -C repo log -p -- plain.txt | grep -qF -- \"+\$(head -n 1 '$work/texts/utf8.txt')\""
+
+# Cipher text in the work tree where its text belongs is enciphered again, and said.
+"$ciphora" -e -q -k key -o repo/twice.txt texts/utf8.txt
+git -C repo add twice.txt 2> twice.err
+check "cipher text added again is said" grep -q '^ciphora: warning: twice.txt: enciphered again: it is cipher text already' twice.err
+git -C repo rm -q --cached twice.txt && rm repo/twice.txt
+
+# git's own files pass as they stand under a pattern that takes every file.
+git init -q every && (cd every && "$ciphora" --git-setup -q -k ../key '*')
+printf 'all\n' > every/a.md && printf '*.log\n' > every/.gitignore
+git -C every add -A && git -C every commit -qm every
+check "under '*' .gitattributes is kept as it stands" \
+  test "$(git -C every cat-file blob HEAD:.gitattributes)" = "$(cat every/.gitattributes)"
+check "and .gitignore" test "$(git -C every cat-file blob HEAD:.gitignore)" = '*.log'
+check "while the other files are enciphered" test "$(git -C every cat-file blob HEAD:a.md)" = "$("$ciphora" -e -q -k key <<< all)"
+check "and --git-check passes it" sh -c "cd every && '$ciphora' --git-check -q"
 
 # --git-check, the guard for a server or CI, on a bare repository.
 git clone -q --bare repo server.git
@@ -261,6 +304,11 @@ check "and counts" grep -qx "HEAD: 1 of [0-9]* files under a ciphora pattern is 
 check "an unknown revision fails" sh -c "cd server.git && ! '$ciphora' --git-check -q no-such-branch 2> ../guard.err"
 check "and is said" grep -q "^ciphora: no-such-branch: not a revision" guard.err
 check "and leaves no index behind" test -z "$(find server.git -name 'ciphora-check-*')"
+mkdir -p repo/deep/er
+(cd repo && "$ciphora" --git-check HEAD > ../top.out 2> ../top.err)
+(cd repo/deep/er && "$ciphora" --git-check HEAD > ../../../sub.out 2> ../../../sub.err)
+check "from a folder of the work tree it checks what it checks from the top" \
+  sh -c "cmp -s top.out sub.out && cmp -s top.err sub.err && grep -q 'HEAD:plain.txt' sub.err"
 
 # No key at all: said once, and git adds nothing.
 git init -q nokey && (cd nokey && "$ciphora" --git-setup -q -k ../key 2>/dev/null)

@@ -239,20 +239,19 @@ TEST(GitFilter, RefusesEachFileItCannotVouchForAndGoesOn) {
     const CipherKey key = *ParsePaddedKeyText(testing::kTestKey);
     const CipherKey wrong = *ParsePaddedKeyText("118032209004188");
     const std::string letter = "A letter of some length, so that a wrong key shows in what it deciphers to.\n";
-    std::string reduced = testing::Enciphered("ab");
-    reduced.replace(0, 3, "356");
+    // Digits past what is held in memory have streamed through the cipher
+    // before they show to be no sound cipher text: too late to pass them.
+    const std::string longCipher = testing::Enciphered(std::string(std::size_t{1} << 19, 'q'));
     const std::vector<Request> requests = {
-        {"smudge", testing::Enciphered(letter).substr(0, 100)},  // cut inside a code
-        {"smudge", reduced},                                     // a code above 255
-        {"smudge", "100101\r\n102\r\n"},                         // a short line before the last
-        {"delay", "whatever"},                                   // a command it does not know
+        {"smudge", longCipher.substr(0, longCipher.size() - 4)},  // cut inside a code
+        {"delay", "whatever"},                                    // a command it does not know
         {"smudge", testing::Enciphered(letter)},
     };
     const Conversation conversation = Converse(key, requests);
-    ASSERT_EQ(conversation.answers.size(), 5u);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(conversation.answers[i].status, kError) << i;
-    EXPECT_EQ(conversation.answers[4].status, kSuccess);
-    EXPECT_EQ(conversation.answers[4].content, letter);
+    ASSERT_EQ(conversation.answers.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(conversation.answers[i].status, kError) << i;
+    EXPECT_EQ(conversation.answers[2].status, kSuccess);
+    EXPECT_EQ(conversation.answers[2].content, letter);
     EXPECT_EQ(conversation.status.Status(), StatusOf(Failure::FileRefused));
 
     // A wrong key: every file refused, none of its bytes sent.
@@ -281,11 +280,18 @@ TEST(GitFilter, WhatWasNeverEncipheredIsCheckedOutAsItStands) {
     std::string large;
     while (large.size() < (std::size_t{3} << 20))
         large += "notes of a meeting, line " + std::to_string(large.size()) + "\n";
+    std::string reduced = testing::Enciphered("ab");
+    reduced.replace(0, 3, "356");
     const std::string plainBlobs[] = {
         "a plain text, committed without the filter\n",
         "2024 plan: 100 101 102\n",                // digits first, then what cipher text never holds
         std::string("\x89PNG\r\n\x1a\n\0\0", 10),  // a binary file
         large,
+        // Digits held whole that are no sound cipher text: numbers, and
+        // cipher text damaged.
+        "2024", "100\n", testing::Enciphered(letter).substr(0, 100),  // cut inside a code
+        reduced,                                                      // a code above 255
+        "100101\r\n102\r\n",                                          // a short line before the last
     };
     std::vector<std::string> blobs(std::begin(plainBlobs), std::end(plainBlobs));
     // Cipher text with one byte that no cipher text holds, anywhere in it:
@@ -325,16 +331,30 @@ TEST(GitFilter, TheRepositorysKeyCheckDecidesWhereTheTextWasGuessedAt) {
     const std::string binary("\x89PNG\r\n\x1a\n\0\0\x01\x02\x7f\xff", 14);
     const std::string letter = "A letter\n";
     const std::vector<Request> requests = {
-        {"smudge", testing::Enciphered(binary)}, {"clean", binary},
-        {"smudge", testing::Enciphered(letter)}, {"smudge", "a plain text, committed without the filter\n"},
-        {"clean", checkText, ".ciphora"},        {"smudge", checkText, ".ciphora"},
+        {"smudge", testing::Enciphered(binary)},
+        {"clean", binary},
+        {"smudge", testing::Enciphered(letter)},
+        {"smudge", "a plain text, committed without the filter\n"},
+        {"clean", checkText, ".ciphora"},
+        {"smudge", checkText, ".ciphora"},
+        // git's own files, which it reads without the filter, pass as they
+        // stand whatever a pattern says.
+        {"clean", "* filter=ciphora\n", ".gitattributes"},
+        {"clean", "*.log\n", "notes/.gitignore"},
+        {"clean", "[submodule \"x\"]\n", ".gitmodules"},
     };
 
     const Conversation right = Converse(key, requests, {"clean", "smudge"}, readCheck);
     ASSERT_EQ(right.answers.size(), requests.size());
-    const std::string expected[] = {binary,    testing::Enciphered(binary),
-                                    letter,    "a plain text, committed without the filter\n",
-                                    checkText, checkText};
+    const std::string expected[] = {binary,
+                                    testing::Enciphered(binary),
+                                    letter,
+                                    "a plain text, committed without the filter\n",
+                                    checkText,
+                                    checkText,
+                                    "* filter=ciphora\n",
+                                    "*.log\n",
+                                    "[submodule \"x\"]\n"};
     for (std::size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(right.answers[i].status, kSuccess) << i;
         EXPECT_EQ(right.answers[i].content, expected[i]) << i;
@@ -345,7 +365,8 @@ TEST(GitFilter, TheRepositorysKeyCheckDecidesWhereTheTextWasGuessedAt) {
     // The key check refuses a wrong key, which would pass for the right one
     // on the letter's guess.
     const Conversation wrongKey = Converse(wrong, requests, {"clean", "smudge"}, readCheck);
-    const std::vector<std::string> wrongKeyStatus[] = {kError, kError, kError, kSuccess, kSuccess, kSuccess};
+    const std::vector<std::string> wrongKeyStatus[] = {kError,   kError,   kError,   kSuccess, kSuccess,
+                                                       kSuccess, kSuccess, kSuccess, kSuccess};
     for (std::size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(wrongKey.answers[i].status, wrongKeyStatus[i]) << i;
     EXPECT_EQ(wrongKey.status.Status(), StatusOf(Failure::FileRefused));
 
