@@ -135,6 +135,21 @@ else()
   set(CPACK_DEBIAN_LIBCIPHORA1_PACKAGE_CONTROL_EXTRA
     ${PROJECT_BINARY_DIR}/debian/libciphora1/shlibs ${PROJECT_BINARY_DIR}/debian/libciphora1/triggers
     ${PROJECT_BINARY_DIR}/debian/libciphora1/postinst ${PROJECT_BINARY_DIR}/debian/libciphora1/postrm)
+  # python3-ciphora's modules are byte-compiled on installation and their
+  # caches removed before removal, as Debian's Python packages do, so that no
+  # __pycache__ stays behind to import as an empty package.
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/python3-ciphora/postinst
+    "#!/bin/sh\nset -e\nif [ \"$1\" = configure ] && command -v py3compile > /dev/null 2>&1; then\n"
+    "\tpy3compile -p python3-ciphora\nfi\n")
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/python3-ciphora/prerm
+    "#!/bin/sh\nset -e\nif command -v py3clean > /dev/null 2>&1; then\n\tpy3clean -p python3-ciphora\nelse\n"
+    "\trm -rf /usr/lib/python3/dist-packages/ciphora/__pycache__\nfi\n")
+  foreach(script postinst prerm)
+    file(CHMOD ${PROJECT_BINARY_DIR}/debian/python3-ciphora/${script}
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endforeach()
+  set(CPACK_DEBIAN_PYTHON3-CIPHORA_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_BINARY_DIR}/debian/python3-ciphora/postinst ${PROJECT_BINARY_DIR}/debian/python3-ciphora/prerm)
   # The first line of each is the package's synopsis; no summary common to
   # both is set, or CPack would put it before each as a second synopsis.
   set(CPACK_DEBIAN_CIPHORA_DESCRIPTION
