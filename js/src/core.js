@@ -5,12 +5,23 @@
 // Node and browsers.
 
 /** A failure of the cipher; `code` names it ("key", "no-cipher-text", ...). */
+// A Node program may hold two copies of this file, one import()ed and one
+// require()d; their keys and errors are taken for one another's by these
+// marks, which every copy finds in the global symbol registry.
+const kKeyMark = Symbol.for("ciphora.Key");
+const kErrorMark = Symbol.for("ciphora.CiphoraError");
+const marked = (mark) => (value) => typeof value === "object" && value !== null && value[mark] === true;
+
 export class CiphoraError extends Error {
   constructor(code, message) {
     super(message);
     this.name = "CiphoraError";
     this.code = code;
   }
+  get [kErrorMark]() {
+    return true;
+  }
+  static [Symbol.hasInstance] = marked(kErrorMark);
 }
 
 // The result codes of the C interface, by the names errors carry.
@@ -71,6 +82,10 @@ export class Key {
   [Symbol.for("nodejs.util.inspect.custom")]() {
     return "Key { *************** }";
   }
+  get [kKeyMark]() {
+    return true;
+  }
+  static [Symbol.hasInstance] = marked(kKeyMark);
 }
 
 // The system calls that wasi-libc makes in the module: the environment
@@ -579,16 +594,19 @@ class Ciphora {
   // stream once it is finished, `failed` what ended it otherwise.
   #transform(key, direction, ended = () => {}, failed = () => {}) {
     const stream = this.open(key, direction);
+    let settled = false;
     return new TransformStream({
       transform(chunk, controller) {
         try {
           stream.feedInto(bytesOf(chunk), (piece) => controller.enqueue(piece.slice()));
         } catch (error) {
+          settled = true;
           failed(error);
           throw error;
         }
       },
       flush(controller) {
+        settled = true;
         try {
           const ending = stream.finish();
           if (ending.length > 0) controller.enqueue(ending);
@@ -599,6 +617,13 @@ class Ciphora {
         } finally {
           stream.free();
         }
+      },
+      // The source failed, the reader cancelled or the writer aborted: the
+      // text never ended, and what waits for its end hears why.
+      cancel(reason) {
+        if (!settled) failed(reason ?? new CiphoraError("state", "the stream was cancelled before the text ended"));
+        settled = true;
+        stream.free();
       },
     });
   }

@@ -47,8 +47,8 @@ describe("the README's Node examples type-check with @types/node", () => {
   it("finds the examples", () => {
     assert.ok(nodeExample && wrongKeyExample);
   });
-  for (const [name, libOption] of Object.entries(libs)) {
-    it(`under ${name}`, () => {
+  for (const [name, libOption] of Object.entries(libs)) for (const moduleKind of ["nodenext", "node16"]) {
+    it(`under ${name}, module ${moduleKind}`, () => {
       // Inside the package, so that "ciphora" and @types/node resolve as in a project that installed them.
       const folder = mkdtempSync(join(here, "types", ".readme-"));
       try {
@@ -58,10 +58,42 @@ describe("the README's Node examples type-check with @types/node", () => {
         writeFileSync(join(folder, "common.cts"), commonJsUse);
         writeFileSync(join(folder, "tsconfig.json"), JSON.stringify({
           compilerOptions: {
-            strict: true, noEmit: true, target: "es2022", module: "nodenext", moduleResolution: "nodenext",
+            strict: true, noEmit: true, target: "es2022", module: moduleKind, moduleResolution: moduleKind,
             types: ["node"], ...libOption,
           },
           files: ["node.ts", "wrong-key.ts", "mistake.ts", "common.cts"],
+        }));
+        const run = spawnSync(tsc, ["-p", folder], { encoding: "utf8" });
+        assert.equal(run.status, 0, run.stdout + run.stderr);
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+    });
+  }
+});
+
+// A page's use, in a project that has @types/node as well (many do, for
+// their tools): a File's stream through a decipherStream, under the DOM lib.
+const pageUse = `
+import { decipherStream } from "ciphora";
+declare const file: File, sink: WritableStream<Uint8Array>;
+const deciphering = decipherStream("117032209004188");
+await file.stream().pipeThrough(deciphering).pipeTo(sink);
+export const warnings: string[] = (await deciphering.judgement).warnings;
+`;
+
+describe("a page's use type-checks beside @types/node", () => {
+  for (const resolution of ["nodenext", "bundler"]) {
+    it(`with module resolution ${resolution}`, () => {
+      const folder = mkdtempSync(join(here, "types", ".page-"));
+      try {
+        writeFileSync(join(folder, "page.ts"), pageUse);
+        writeFileSync(join(folder, "tsconfig.json"), JSON.stringify({
+          compilerOptions: {
+            strict: true, noEmit: true, target: "es2022", lib: ["es2022", "dom"], types: ["node"],
+            module: resolution === "bundler" ? "esnext" : resolution, moduleResolution: resolution,
+          },
+          files: ["page.ts"],
         }));
         const run = spawnSync(tsc, ["-p", folder], { encoding: "utf8" });
         assert.equal(run.status, 0, run.stdout + run.stderr);

@@ -162,6 +162,21 @@ describe("the judgement and the program's words", () => {
     await assert.rejects(stream.judgement, { name: "CiphoraError", code: "no-cipher-text" });
   });
 
+  it("rejects a stream's judgement when the stream ends before its text", async () => {
+    const cipher = encipher(KEY, letter);
+    const failing = new ReadableStream({
+      start(controller) {
+        controller.enqueue(cipher.subarray(0, 100));
+        controller.error(new Error("network lost"));
+      },
+    });
+    const [viaSource, viaReader] = [decipherStream(KEY), decipherStream(KEY)];
+    await assert.rejects(failing.pipeThrough(viaSource).pipeTo(new WritableStream()), /network lost/);
+    await assert.rejects(viaSource.judgement, /network lost/);
+    await viaReader.readable.cancel();
+    await assert.rejects(viaReader.judgement, { name: "CiphoraError", code: "state" });
+  });
+
   it("judges nothing of a stream that enciphers: text, taken, no warnings", () => {
     const stream = ciphora.open(KEY, ENCIPHER);
     stream.feed(seededBytes(1000, 3));

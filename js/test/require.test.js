@@ -31,4 +31,15 @@ describe("require()", () => {
   it("raises its own CiphoraError with the code", () => {
     assert.throws(() => required.parseKey("000111222333444"), (error) => error instanceof required.CiphoraError && error.code === "key");
   });
+
+  it("takes the keys and knows the errors of the copy that import gave", () => {
+    const plain = seededBytes(1000, 12);
+    const importedKey = imported.parseKey(KEY);
+    const requiredKey = required.parseKey(KEY);
+    assert.deepEqual(required.encipher(importedKey, plain), imported.encipher(requiredKey, plain));
+    assert.ok(importedKey instanceof required.Key && requiredKey instanceof imported.Key);
+    assert.throws(() => required.parseKey("000111222333444"), (error) => error instanceof imported.CiphoraError);
+    assert.throws(() => imported.parseKey("000111222333444"), (error) => error instanceof required.CiphoraError);
+    assert.ok(!({ values: [1, 2, 3, 4, 5] } instanceof imported.Key) && !(new Error("x") instanceof imported.CiphoraError));
+  });
 });
