@@ -85,8 +85,8 @@ std::optional<std::string> GitConflict(const Options& options) {
                "hands them (%O %A %B %L %X %Y %S %P)";
     if (options.action == Options::Action::GitSetup)
         for (const std::string& pattern : options.inputs)
-            if (pattern.empty() || pattern.find_first_of(" \t\r\n#") != std::string::npos || pattern.starts_with('!'))
-                return "a pattern for .gitattributes holds no blank, '#' or line break and does not start with '!'";
+            if (pattern.empty() || pattern.find_first_of("\r\n") != std::string::npos || pattern.starts_with('!'))
+                return "a pattern for .gitattributes holds no line break and does not start with '!'";
     return std::nullopt;
 }
 

@@ -107,6 +107,17 @@ std::string ShellQuoted(const std::string& word) {
     return quoted + "'";
 }
 
+// A pattern as .gitattributes holds it: as it is, or quoted in C style
+// where a blank would end it or a first '#' or '"' would mean otherwise.
+std::string AttributesPattern(const std::string& pattern) {
+    if (pattern.find_first_of(" \t") == std::string::npos && !pattern.starts_with('#') && !pattern.starts_with('"'))
+        return pattern;
+    std::string quoted = "\"";
+    for (const char c : pattern)
+        quoted += c == '"' ? "\\\"" : c == '\\' ? "\\\\" : c == '\t' ? "\\t" : std::string(1, c);
+    return quoted + "\"";
+}
+
 class Setup {
 public:
     Setup(const Options& options, Messages& messages) : options_(options), messages_(messages) {}
@@ -265,7 +276,7 @@ private:
             options_.inputs.empty() ? std::vector<std::string>{"*.txt"} : options_.inputs;
         std::string added;
         for (const std::string& pattern : patterns) {
-            const std::string line = pattern + kAttributes;
+            const std::string line = AttributesPattern(pattern) + kAttributes;
             if (std::find(lines.begin(), lines.end(), line) != lines.end()) {
                 Say(".gitattributes holds " + line + " already");
                 continue;

@@ -291,6 +291,9 @@ check "under '*' .gitattributes is kept as it stands" \
 check "and .gitignore" test "$(git -C every cat-file blob HEAD:.gitignore)" = '*.log'
 check "while the other files are enciphered" test "$(git -C every cat-file blob HEAD:a.md)" = "$("$ciphora" -e -q -k key <<< all)"
 check "and --git-check passes it" sh -c "cd every && '$ciphora' --git-check -q"
+(cd every && "$ciphora" --git-setup -q -k ../key 'my notes/**')
+check "a pattern with a blank is written quoted" grep -qx '"my notes/\*\*" filter=ciphora diff=ciphora merge=ciphora -text' every/.gitattributes
+check "as git reads it" test "$(git -C every check-attr filter -- 'my notes/a.txt')" = 'my notes/a.txt: filter: ciphora'
 
 # --git-check, the guard for a server or CI, on a bare repository.
 git clone -q --bare repo server.git

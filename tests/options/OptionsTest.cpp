@@ -101,23 +101,22 @@ TEST(ParseOptions, ReadsGitsModesAndRefusesWhatGitCannotGiveThem) {
     EXPECT_EQ(ParseOptions({"--git-setup", "*.txt", "*.md"}).options->inputs,
               (std::vector<std::string>{"*.txt", "*.md"}));
 
+    const std::string kGitMergeOperands =
+        "--git-merge takes BASE OURS THEIRS MARKER_SIZE [OURS_NAME THEIRS_NAME BASE_NAME [PATH]], as git hands them "
+        "(%O %A %B %L %X %Y %S %P)";
     const std::pair<std::vector<std::string>, std::string> refused[] = {
         {{"--git-filter", "a"}, "--git-filter takes no operand: git talks to it on standard input and output"},
         {{"--git-filter", "-k", "-"}, "the key cannot come from standard input here; give -k KEYFILE or CIPHORA_KEY"},
         {{"--git-filter", "-o", "x"}, "-o goes with -e or -d"},
         {{"--git-textconv"}, "--git-textconv takes one FILE, as git hands it"},
         {{"--git-textconv", "a", "b"}, "--git-textconv takes one FILE, as git hands it"},
-        {{"--git-merge", "a", "b", "c"},
-         "--git-merge takes BASE OURS THEIRS MARKER_SIZE [OURS_NAME THEIRS_NAME BASE_NAME], as git hands them (%O "
-         "%A %B %L %X %Y %S)"},
-        {{"--git-merge", "a", "b", "c", "7", "HEAD"},
-         "--git-merge takes BASE OURS THEIRS MARKER_SIZE [OURS_NAME THEIRS_NAME BASE_NAME], as git hands them (%O "
-         "%A %B %L %X %Y %S)"},
+        {{"--git-merge", "a", "b", "c"}, kGitMergeOperands},
+        {{"--git-merge", "a", "b", "c", "7", "HEAD"}, kGitMergeOperands},
+        {{"--git-merge", "a", "b", "c", "7", "HEAD", "x", "y", "z", "w"}, kGitMergeOperands},
         {{"--git-setup", "--no-check"}, "--no-check goes with -d -i or --git-filter"},
-        {{"--git-setup", "*.txt diff"},
-         "a pattern for .gitattributes holds no blank, '#' or line break and does not start with '!'"},
-        {{"--git-setup", "!*.txt"},
-         "a pattern for .gitattributes holds no blank, '#' or line break and does not start with '!'"},
+        {{"--git-setup", "notes\n*.txt"},
+         "a pattern for .gitattributes holds no line break and does not start with '!'"},
+        {{"--git-setup", "!*.txt"}, "a pattern for .gitattributes holds no line break and does not start with '!'"},
         {{"--git-setup", "-i"}, "-i goes with -e or -d"},
     };
     for (const auto& [arguments, refusal] : refused) {
