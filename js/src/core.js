@@ -133,14 +133,23 @@ function systemCalls(memoryOf, environment) {
  * its functions. `environment` is what the module's getenv sees.
  */
 export async function bindCiphora(module, environment = {}) {
+  compiledModule(module);
   const calls = systemCallsOf(environment);
   return started(await WebAssembly.instantiate(module, calls.imports), calls);
 }
 
 /** The same at once, where the host instantiates modules of any size at once (Node; not a browser's main thread). */
 export function bindCiphoraSync(module, environment = {}) {
+  compiledModule(module);
   const calls = systemCallsOf(environment);
   return started(new WebAssembly.Instance(module, calls.imports), calls);
+}
+
+// The module's bytes, or anything else, would fail deep in the engine with
+// words that say nothing of what to do.
+function compiledModule(module) {
+  if (!(module instanceof WebAssembly.Module))
+    throw new TypeError("bindCiphora takes a compiled WebAssembly.Module (WebAssembly.compile of the module's bytes)");
 }
 
 // The system calls of an instance, which reach its memory once it has one.

@@ -161,6 +161,15 @@ describe("the table of bindings", () => {
   });
 });
 
+describe("binding a module", () => {
+  for (const [name, given] of [["its bytes", wasmFile("ciphora.wasm")], ["an object", {}], ["nothing", undefined]]) {
+    it(`refuses ${name} where a compiled module belongs, and says what it takes`, async () => {
+      await assert.rejects(core.bindCiphora(given), { name: "TypeError", message: /compiled WebAssembly.Module/ });
+      assert.throws(() => core.bindCiphoraSync(given), { name: "TypeError", message: /compiled WebAssembly.Module/ });
+    });
+  }
+});
+
 describe("feeding a stream", () => {
   let ciphora;
   before(async () => {
