@@ -26,13 +26,15 @@ from ._cipher import (CheckResult, Checker, Decipherer, Encipherer, Encoding, Ju
 from ._ciphora import (ArgumentError, CiphoraError, InputError, InvalidKeyError, NoCipherTextError, OutOfMemoryError,
                        OutputError, StateError)
 from ._ciphora import __version__
+from . import _files
 from ._files import CiphoraFile
-from ._files import open as open  # exported, though outside __all__
 from ._keyed import Cipher
 
 # No name here is a built-in's: "from ciphora import *" leaves open() and
 # KeyError as they were. ciphora.open() is called by its module's name, as
 # gzip.open() usually is.
+open = _files.open
+
 __all__ = [
     "ArgumentError", "CheckResult", "Checker", "Cipher", "CiphoraError", "CiphoraFile", "Decipherer", "Encipherer",
     "Encoding", "InputError", "InvalidKeyError", "Judgement", "Key", "NoCipherTextError", "OutOfMemoryError",
