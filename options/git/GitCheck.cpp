@@ -197,14 +197,7 @@ public:
             messages_.Error("not inside a git repository: run ciphora --git-check in the repository");
             return Failed(Failure::CommandLine);
         }
-        // Paths are the tree's, from its top: git check-attr reads them from
-        // where it runs.
-        if (AskGit({"rev-parse", "--is-inside-work-tree"}) == "true") {
-            if (const std::optional<std::string> top = AskGit({"rev-parse", "--show-toplevel"})) {
-                std::error_code unchanged;
-                std::filesystem::current_path(*top, unchanged);
-            }
-        }
+        MoveToTheTop(*gitDirectory);
         if (KeyGiven(options_)) {
             key_ = ObtainKey(options_, messages_, false);
             if (!key_) return Failed(Failure::Key);
@@ -227,6 +220,19 @@ private:
     }
 
     void Say(const std::string& line) const { SayDone(options_, line); }
+
+    // Paths are the tree's, from its top: git check-attr reads them from
+    // where it runs, and wants a work tree where the repository has one
+    // (inside .git it finds none: the work tree is the folder around it).
+    static void MoveToTheTop(const std::string& gitDirectory) {
+        std::error_code unchanged;
+        if (AskGit({"rev-parse", "--is-inside-git-dir"}) == "true" &&
+            AskGit({"rev-parse", "--is-bare-repository"}) == "false")
+            std::filesystem::current_path(std::filesystem::path(gitDirectory).parent_path(), unchanged);
+        if (AskGit({"rev-parse", "--is-inside-work-tree"}) != "true") return;
+        if (const std::optional<std::string> top = AskGit({"rev-parse", "--show-toplevel"}))
+            std::filesystem::current_path(*top, unchanged);
+    }
 
     void CheckRevision(const std::string& gitDirectory, const std::string& revision) {
         const std::optional<std::string> tree =

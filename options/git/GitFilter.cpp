@@ -243,10 +243,11 @@ void GitFilter::WarnOfCipherTextEncipheredAgain(const Request& request, std::str
     CipherTextCheck check;
     check.Feed(held.data(), held.size());
     check.Finish();
-    if (check.Sound() && check.Codes() > 0)
+    if (check.Sound() && check.Codes() > 0 && saidEncipheredAgain_.insert(request.path).second)
         messages_.Caution(ShownName(request.path) +
-                          ": enciphered again: it is cipher text already, as a clone without the filter holds it; "
-                          "if that is what it is, check it out again (git checkout HEAD -- FILE) before adding it");
+                          ": holds cipher text already, as a clone without the filter has it, which git takes for a "
+                          "text to encipher again; if that is what it is, check it out again (git checkout HEAD -- "
+                          "FILE) before adding it");
 }
 
 // A key that the repository's key check refuses, or a check that cannot be

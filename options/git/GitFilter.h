@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,9 +76,10 @@ private:
     bool checkText_;
     Messages& messages_;
     Spool spool_;
-    std::vector<char> held_;         // room for the start of a file's content
-    std::uint64_t notLikeText_ = 0;  // files refused as a wrong key would leave them
-    std::uint64_t refusedKey_ = 0;   // files refused as the key check refuses the key
+    std::vector<char> held_;                     // room for the start of a file's content
+    std::set<std::string> saidEncipheredAgain_;  // files said to hold cipher text already
+    std::uint64_t notLikeText_ = 0;              // files refused as a wrong key would leave them
+    std::uint64_t refusedKey_ = 0;               // files refused as the key check refuses the key
     RunStatus status_;
 };
 

@@ -279,7 +279,7 @@ check "its history shows in git log -p" sh -c "git -C repo log -p -- plain.txt |
 # Cipher text in the work tree where its text belongs is enciphered again, and said.
 "$ciphora" -e -q -k key -o repo/twice.txt texts/utf8.txt
 git -C repo add twice.txt 2> twice.err
-check "cipher text added again is said" grep -q '^ciphora: warning: twice.txt: enciphered again: it is cipher text already' twice.err
+check "cipher text added again is said once" test "$(grep -c '^ciphora: warning: twice.txt: holds cipher text already' twice.err)" = 1
 git -C repo rm -q --cached twice.txt && rm repo/twice.txt
 
 # git's own files pass as they stand under a pattern that takes every file.
@@ -309,9 +309,11 @@ check "and is said" grep -q "^ciphora: no-such-branch: not a revision" guard.err
 check "and leaves no index behind" test -z "$(find server.git -name 'ciphora-check-*')"
 mkdir -p repo/deep/er
 (cd repo && "$ciphora" --git-check HEAD > ../top.out 2> ../top.err)
-(cd repo/deep/er && "$ciphora" --git-check HEAD > ../../../sub.out 2> ../../../sub.err)
-check "from a folder of the work tree it checks what it checks from the top" \
-  sh -c "cmp -s top.out sub.out && cmp -s top.err sub.err && grep -q 'HEAD:plain.txt' sub.err"
+for folder in deep/er .git .git/refs; do
+  (cd "repo/$folder" && "$ciphora" --git-check HEAD > "$work/sub.out" 2> "$work/sub.err")
+  check "from $folder it checks what it checks from the top" \
+    sh -c "cmp -s top.out sub.out && cmp -s top.err sub.err && grep -q 'HEAD:plain.txt' sub.err"
+done
 
 # No key at all: said once, and git adds nothing.
 git init -q nokey && (cd nokey && "$ciphora" --git-setup -q -k ../key 2>/dev/null)
