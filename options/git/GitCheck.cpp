@@ -135,10 +135,8 @@ public:
         if (check_.Sound()) return std::nullopt;
         if (foreign_)
             return "not cipher text: it holds what no cipher text holds, so it was committed without the filter";
-        const auto& deviation = check_.FirstDeviation();
-        return "damaged cipher text" + (deviation ? " (line " + std::to_string(deviation->line) + ", column " +
-                                                        std::to_string(deviation->column) + ": " + deviation->what + ")"
-                                                  : std::string(": a code above 255"));
+        const std::string where = WhereItDeparts(check_);
+        return "damaged cipher text" + (where.empty() ? std::string(": a code above 255") : where);
     }
 
 private:

@@ -25,4 +25,11 @@ void SayDone(const Options& options, const std::string& line) {
     if (!options.quiet) static_cast<void>(std::fputs((line + "\n").c_str(), stdout));
 }
 
+std::string WhereItDeparts(const CipherTextCheck& check) {
+    const auto& deviation = check.FirstDeviation();
+    return deviation ? " (line " + std::to_string(deviation->line) + ", column " + std::to_string(deviation->column) +
+                           ": " + deviation->what + ")"
+                     : std::string();
+}
+
 }  // namespace ciphora

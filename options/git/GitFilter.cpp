@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "GitCommand.h"
 #include "KeptAsItStands.h"
 #include "options/PassWarnings.h"
 #include "pass/CheckedSource.h"
@@ -109,14 +110,6 @@ bool HoldsWhatNoCipherTextHolds(std::string_view start) {
     return !std::all_of(start.begin() + static_cast<std::ptrdiff_t>(at), start.end(), IsCipherTextByte);
 }
 
-// Where a text stops being sound cipher text, as " (line L, column C: what)".
-std::string Where(const CipherTextCheck& check) {
-    const auto& deviation = check.FirstDeviation();
-    return deviation ? " (line " + std::to_string(deviation->line) + ", column " + std::to_string(deviation->column) +
-                           ": " + deviation->what + ")"
-                     : std::string();
-}
-
 std::string ValueOf(std::string_view line, std::string_view key) {
     return line.starts_with(key) && line.size() > key.size() && line[key.size()] == '='
                ? std::string(line.substr(key.size() + 1))
@@ -211,7 +204,8 @@ GitFilter::Outcome GitFilter::Convert(const Request& request, PacketContent& con
     // when they are held whole; a longer one has streamed through the cipher.
     if (!check.Sound() && whole) {
         spool_.Clear();
-        return PassThrough(request, held, content, "it is not cipher text as ciphora writes it" + Where(check));
+        return PassThrough(request, held, content,
+                           "it is not cipher text as ciphora writes it" + WhereItDeparts(check));
     }
     return Judge(request, report, check, checkText_ && standing == RepositoryKey::Standing::Unchecked);
 }
@@ -272,7 +266,7 @@ GitFilter::Outcome GitFilter::Judge(const Request& request, const PassReport& re
                                     bool judgeText) {
     const std::string name = ShownName(request.path);
     if (!check.Sound()) {
-        messages_.FileError(name, "not deciphered: it is not cipher text as ciphora writes it" + Where(check));
+        messages_.FileError(name, "not deciphered: it is not cipher text as ciphora writes it" + WhereItDeparts(check));
         return Outcome::Refused;
     }
     if (judgeText && !LooksLikeText(report, spool_)) {

@@ -27,13 +27,14 @@ namespace ciphora {
 // each result is held (Spool: in memory, a large one in a scratch file)
 // until it is complete. A blob whose start holds what no cipher text holds,
 // or a blob held whole that is no sound cipher text, was committed without
-// the filter, and is checked out as it stands, with a warning. Where the repository keeps a key check, a key that fails
-// it enciphers and deciphers nothing, and with one that passes it every sound cipher blob is deciphered, binary or
-// text. Without one, a smudged file's plain text goes out only when the blob was sound cipher text and what it
-// deciphers to looks like text. Anything else is answered "status=error"
-// with nothing of it sent, and git stops or goes on as
-// filter.<driver>.required says. The key check and git's own files pass
-// unchanged.
+// the filter, and is checked out as it stands, with a warning. Where the
+// repository keeps a key check, a key that fails it enciphers and deciphers
+// nothing, and with one that passes it every sound cipher blob is
+// deciphered, binary or text. Without one, a smudged file's plain text goes
+// out only when the blob was sound cipher text and what it deciphers to
+// looks like text. Anything else is answered "status=error" with nothing of
+// it sent, and git stops or goes on as filter.<driver>.required says. The
+// key check and git's own files pass unchanged.
 class GitFilter {
 public:
     // `key`: none when none could be had, and every file is refused.

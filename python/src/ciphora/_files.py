@@ -6,7 +6,7 @@ import builtins
 import errno
 import io
 import os
-from typing import IO, Any, Literal, Optional, Union, overload
+from typing import IO, Any, Literal, Optional, Union, get_args, overload
 
 from . import _ciphora
 from ._cipher import Buffer, Judgement, KeyLike, Path, _key_bytes, _path_bytes, _warn_of_a_wrong_key
@@ -20,6 +20,17 @@ _LARGEST_PIECE = 16 << 20
 def _piece_for(plain_wanted: int) -> int:
     # About 3.1 bytes of cipher text give a byte of plain text.
     return max(_SMALLEST_PIECE, min(_LARGEST_PIECE, plain_wanted * 3 + plain_wanted // 10 + 64))
+
+
+BinaryMode = Literal["r", "rb", "w", "wb", "x", "xb"]
+TextMode = Literal["rt", "wt", "xt"]
+_BINARY_MODES = get_args(BinaryMode)
+_TEXT_MODES = get_args(TextMode)
+
+
+def _check_mode(mode: object) -> None:
+    if not isinstance(mode, str):
+        raise TypeError(f"mode must be a str, not {type(mode).__name__}")
 
 
 class _DecipheringReader(io.RawIOBase):
@@ -317,17 +328,6 @@ class _TextFile(io.TextIOWrapper):
         return self.buffer.tell()
 
 
-_BINARY_MODES = ("r", "rb", "w", "wb", "x", "xb")
-_TEXT_MODES = ("rt", "wt", "xt")
-
-
-def _check_mode(mode: object) -> None:
-    if not isinstance(mode, str):
-        raise TypeError(f"mode must be a str, not {type(mode).__name__}")
-
-
-BinaryMode = Literal["r", "rb", "w", "wb", "x", "xb"]
-TextMode = Literal["rt", "wt", "xt"]
 
 
 @overload
