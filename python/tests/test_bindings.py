@@ -19,9 +19,6 @@ TABLE = ROOT / "docs" / "bindings.md"
 HEADER = ROOT / "include" / "ciphora" / "ciphora.h"
 BINDINGS = ("C", "JavaScript", "Python")
 NAME = re.compile(r"[A-Za-z_]\w*(\.[A-Za-z_]\w*)?")
-# The only built-in that "from ciphora import *" replaces, on purpose, as
-# gzip's open does; the table's notes say so.
-
 
 def table_rows(text: str) -> List[Dict[str, List[str]]]:
     """The rows of the table headed operation | C | JavaScript | Python |

@@ -2,7 +2,6 @@
 files written whole or not at all, even when the writer is killed."""
 import contextlib
 import errno
-import gc
 import io
 import os
 import re
@@ -12,7 +11,6 @@ import subprocess
 import sys
 import textwrap
 import tracemalloc
-import warnings
 from pathlib import Path
 
 import pytest
@@ -232,19 +230,14 @@ def test_what_is_neither_a_path_nor_a_file_object_is_refused_at_once(key, file, 
         ciphora.open(file, mode, key=key)
 
 
-def test_a_failed_opening_leaves_nothing_to_say_at_collection(tmp_path, key):
-    with warnings.catch_warnings():
-        warnings.simplefilter("error")
-        for mode, key_given in (("ab", key), ("wb", "bad")):
-            with pytest.raises(ValueError):
-                ciphora.open(tmp_path / "out.cph", mode, key=key_given)
-        unraised = []
-        previous, sys.unraisablehook = sys.unraisablehook, unraised.append
-        try:
-            gc.collect()
-        finally:
-            sys.unraisablehook = previous
-    assert unraised == []
+@pytest.mark.parametrize("mode, key_given", [("ab", KEY_TEXT), ("wb", "bad")])
+def test_a_file_whose_opening_failed_closes_quietly(tmp_path, mode, key_given):
+    # As the collector closes it (where Python 3.13 says what close() raised).
+    file = ciphora.CiphoraFile.__new__(ciphora.CiphoraFile)
+    with pytest.raises(ValueError):
+        file.__init__(tmp_path / "out.cph", mode, key=key_given)
+    file.close()
+    assert file.closed
     assert list(tmp_path.iterdir()) == []
 
 
